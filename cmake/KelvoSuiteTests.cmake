@@ -5,9 +5,12 @@ cmake_minimum_required(VERSION 3.25)
 # (`Suite.Test`) for the suites named in FRESH_SUITES ("*" for all), whose tests each need a process of their
 # own. An entry of one language's parameter (a name ending in "/CODE" or "/CODE_..." for a CODE of
 # LANGUAGE_FIXTURES) also requires the fixture "kit_CODE", which makes that language's kit voice dictionary.
+# The entries named in REALTIME_TESTS (a suite, or Suite.Test) also carry the label `realtime`: they wait on
+# the real clock.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT" "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES"
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT"
+    "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES;REALTIME_TESTS"
     ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
     TIMEOUT ${_TIMEOUT} OUTPUT_VARIABLE output RESULT_VARIABLE result)
@@ -53,12 +56,26 @@ function(kelvo_suite_tests_impl)
     list(GET _PROPERTIES ${at} required)
     string(APPEND required ";")
   endif()
+  # The suite's own labels, which a real-clock entry keeps beside `realtime`.
+  set(labels "")
+  list(FIND _PROPERTIES LABELS at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET _PROPERTIES ${at} labels)
+  endif()
   foreach(name IN LISTS suites)
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                          "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
     if(name MATCHES "/([a-z]+)(_[A-Za-z0-9]+)?$" AND CMAKE_MATCH_1 IN_LIST _LANGUAGE_FIXTURES)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED "
                            "[==[${required}kit_${CMAKE_MATCH_1}]==])\n")
+    endif()
+    # A parameterised test's entry (Prefix/Suite.Test/Param) is named by its suite and test.
+    string(REGEX REPLACE "^[^/.]+/" "" plain "${name}")
+    string(REGEX REPLACE "/[^/]*$" "" plain "${plain}")
+    string(REGEX REPLACE "\\..*$" "" suiteOnly "${plain}")
+    if(plain IN_LIST _REALTIME_TESTS OR suiteOnly IN_LIST _REALTIME_TESTS)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==])\n")
     endif()
   endforeach()
   file(WRITE "${_CTEST_FILE}" "${script}")

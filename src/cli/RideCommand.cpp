@@ -27,6 +27,7 @@
 #include "loc/GpxFileSource.h"
 #include "loc/ScriptedSource.h"
 #include "messaging/AutoMessage.h"
+#include "net/URLConnection.h"
 #include "ns/Clock.h"
 #include "ns/FakeTimeHold.h"
 #include "ns/Format.h"
@@ -66,7 +67,8 @@ constexpr double kRequestsHold = 10.0;
 struct HoldFakeTimeForRequests {
   HoldFakeTimeForRequests() {
     ns::setFakeTimeHold([since = std::optional<double>()]() mutable {
-      if (HTTPAsyncConnection::inFlightCount() == 0) {
+      // An answer held for its date on the fake clock holds nothing: only one still on the network.
+      if (net::URLConnection::transfersUnderWay() == 0) {
         since.reset();
         return false;
       }
@@ -514,6 +516,12 @@ int rideRun(const std::string& command, RideOptions o) {
       sayStored(outcome);
     });
     ns::PausePoints::reach("ride-stored");
+    // From here a signal ends the command once it has said what became of the ride's messages.
+    signals.keepSignals();
+    const auto endedBy = [] {
+      const int signal = cli::RideSignals::caught();
+      return signal ? cli::RideSignals::signalName(signal) : std::string();
+    };
     if (outcome && outcome->ok) {
       // A time the ride never reached (its length is known only at its end) draws nothing: said, and failed
       // as a snapshot that cannot be written is.
@@ -546,15 +554,26 @@ int rideRun(const std::string& command, RideOptions o) {
     // one run out its time is not tried again, and what was not sent is said, once each. The other requests
     // get what is left of the same bounded real time, so that the rider is not kept much past a minute.
     const double waitBegan = ns::Clock::monotonicSeconds();
-    AutoMessage::waitForMessagesOnTheirWay([&command](const std::string& what) {
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(what).c_str());
-    });
+    AutoMessage::waitForMessagesOnTheirWay(
+        [&command](const std::string& what) {
+          std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(what).c_str());
+        },
+        endedBy);
     const double waitLeft = AutoMessage::waitAfterRideLimit() - (ns::Clock::monotonicSeconds() - waitBegan);
     ns::RunLoop::main().runUntil(
-        [] { return HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0; },
+        [&endedBy] {
+          // An answer dated on the fake clock, which stands still now, is not waited for.
+          const bool onTheNetwork = !ns::Clock::isFake() || net::URLConnection::transfersUnderWay() > 0;
+          return (HTTPAsyncConnection::inFlightCount() == 0 && FBRequest::inFlightCount() == 0) || !onTheNetwork ||
+                 !endedBy().empty();
+        },
         std::clamp(waitLeft, 0.0, kRequestsWait));
+    // A signal that ended the wait: what was still on its way is said with the rest, then the command ends by it.
+    if (const std::string signal = endedBy(); !signal.empty())
+      AutoMessage::giveUpMessagesOnTheirWay(AutoMessage::endedReason(signal));
     for (const std::string& line : AutoMessage::takeMessagesNotSent())
       std::fprintf(stderr, "kelvo %s: not sent: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
+    if (const int signal = cli::RideSignals::caught()) cli::RideSignals::endBy(signal);
     app.release();
   } catch (const kelvo::Exception& e) {
     if (e.name() != RideDriver::kEndedAndSaid)
@@ -568,6 +587,8 @@ int rideRun(const std::string& command, RideOptions o) {
     }
     status = 1;
   }
+  // A signal kept since the ride was stored ends the command now, as it would have then.
+  if (const int signal = cli::RideSignals::caught()) cli::RideSignals::endBy(signal);
   return status;
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -57,6 +59,8 @@ void publish() {
 // While work is held: the signal that came meanwhile, to end the command with once it is done.
 std::atomic<bool> gHolding{false};
 std::atomic<int> gHeld{0};
+// Signals are kept for the command to end by once it has said what it leaves (keepSignals).
+std::atomic<bool> gKeeping{false};
 struct sigaction gBefore[sizeof kSignals / sizeof kSignals[0]];
 bool gInstalled[sizeof kSignals / sizeof kSignals[0]] = {};
 // The RideSignals alive: the first installs the handlers, the last puts the earlier actions back.
@@ -110,8 +114,9 @@ void sayAndEnd(int signal) {
 }
 
 extern "C" void onSignal(int signal) {
-  if (gHolding.load()) {
-    gHeld.store(signal);
+  if (gHolding.load() || gKeeping.load()) {
+    int none = 0;
+    gHeld.compare_exchange_strong(none, signal);
     return;
   }
   sayAndEnd(signal);
@@ -140,6 +145,7 @@ RideSignals::~RideSignals() {
     gInstalled[i] = false;
   }
   gSaid.store(nullptr);
+  gKeeping.store(false);
 }
 
 void RideSignals::say(const std::string& text) {
@@ -163,6 +169,7 @@ std::string RideSignals::doneSoFar() {
 void RideSignals::holdDuring(const std::function<void()>& work) {
   const auto endIfHeld = [] {
     gHolding.store(false);
+    if (gKeeping.load()) return;  // the command ends by it once it has said what it leaves
     if (const int signal = gHeld.exchange(0)) ::raise(signal);
   };
   gHolding.store(true);
@@ -174,5 +181,24 @@ void RideSignals::holdDuring(const std::function<void()>& work) {
   }
   endIfHeld();
 }
+
+void RideSignals::keepSignals() { gKeeping.store(true); }
+
+int RideSignals::caught() { return gHeld.load(); }
+
+void RideSignals::endBy(int signal) {
+  gKeeping.store(false);
+  gHolding.store(false);
+  gHeld.store(0);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  sayAndEnd(signal);
+  // A handler from before that did not end the process: the signal's own action.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+std::string RideSignals::signalName(int signal) { return nameOf(signal); }
 
 }  // namespace cli

@@ -31,6 +31,15 @@ class RideSignals {
   // Runs `work` with those signals held back: one that comes meanwhile ends the command once `work` is
   // done (saying what say() then holds), never half-way through it.
   void holdDuring(const std::function<void()>& work);
+  // From now on a signal does not end the command at once: it is kept for caught(), so that the command can
+  // say what it leaves undone before it ends by it (endBy).
+  void keepSignals();
+  // The signal kept since keepSignals() (the first of them), or 0.
+  static int caught();
+  // Says what say() and noteDone() hold for the signal and ends the process by it.
+  [[noreturn]] static void endBy(int signal);
+  // "SIGTERM".
+  static std::string signalName(int signal);
 };
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "messaging/AutoMessage.h"
 #include "messaging/EmailUpdates.h"
 #include "net/NetworkConditions.h"
+#include "net/URLConnection.h"
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/Redact.h"
@@ -94,6 +96,29 @@ struct AutoMessageGlobals : TwitterApiDelegate {
     if (TXFacebook* sending = facebookSending()) sending->setOnFinished(nullptr);
   }
 
+  // What a newer message of `type` makes stale among those waiting behind the one on its way, said replaced:
+  // the one right before it when of its type, an interval message of its type, and every interval message
+  // once the ride's done message is made. The ride's events (start, stop, continue, done) are never dropped
+  // for another, so a slow service still gets the done message within its time after the counts of the
+  // ride's first minutes.
+  template <class Message, class Name>
+  static void dropStale(std::deque<Message>& waiting, std::int32_t type, const Name& name) {
+    const auto interval = [](std::int32_t t) {
+      return t == kAutoMessageTypeAtTimeInterval || t == kAutoMessageTypeAtDistanceInterval;
+    };
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      const bool last = std::next(it) == waiting.end();
+      const bool stale =
+          (it->type == type && (last || interval(type))) || (type == kAutoMessageTypeOnDone && interval(it->type));
+      if (!stale) {
+        ++it;
+        continue;
+      }
+      AutoMessage::noteNotSent(name(*it), AutoMessage::kReplacedReason);
+      it = waiting.erase(it);
+    }
+  }
+
   std::unique_ptr<Twitter>* tweetOfType(std::int32_t type) {
     switch (type) {
       case kAutoMessageTypeOnStart: return &twitterApiStatusesUpdateOnStart;
@@ -110,12 +135,8 @@ struct AutoMessageGlobals : TwitterApiDelegate {
   void tweet(std::int32_t type, const std::string& text) {
     if (!tweetOfType(type)) return;
     tweetsAnswered.clear();
-    if (!tweetsWaiting.empty() && tweetsWaiting.back().type == type) {
-      AutoMessage::noteNotSent(tweetName(type), AutoMessage::kReplacedReason);
-      tweetsWaiting.back().text = text;
-    } else {
-      tweetsWaiting.push_back({type, text});
-    }
+    dropStale(tweetsWaiting, type, [](const Tweet& waiting) { return tweetName(waiting.type); });
+    tweetsWaiting.push_back({type, text});
     sendNextTweet();
   }
   // Each tweet still waiting, said not sent and dropped.
@@ -175,6 +196,8 @@ struct AutoMessageGlobals : TwitterApiDelegate {
       message.newPost = true;
     else
       message.postID = TXFacebook::onStartPostID();
+    dropStale(facebookWaiting, type,
+              [](const FacebookMessage& waiting) { return facebookName(waiting.type, !waiting.newPost); });
     facebookWaiting.push_back(std::move(message));
     sendNextFacebookMessage();
   }
@@ -507,6 +530,8 @@ std::string AutoMessage::notSentReason(const std::optional<ns::Error>& error,
                                        const std::optional<std::string>& refusal) {
   if (error) {
     if (error->code == ns::kURLErrorTimedOut) return ns::format("no answer within %g s", requestTimeLimit());
+    // The service answered, with a redirect the message does not follow.
+    if (error->code == ns::kURLErrorRedirectNotFollowed) return "refused: " + oneLine(error->localizedDescription);
     const std::string what = oneLine(error->localizedDescription);
     return what.empty() ? ns::format("no answer (error %d)", error->code) : "no answer: " + what;
   }
@@ -563,10 +588,20 @@ void AutoMessage::giveUpMessagesOnTheirWay(const std::string& reason) {
   Dailymile::giveUpAutoEntries(reason);
 }
 
-void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say) {
+std::string AutoMessage::endedReason(const std::string& what) {
+  return "still on its way when " + what + " ended the command";
+}
+
+void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say,
+                                            const std::function<std::string()>& endedBy) {
   ns::RunLoop& loop = ns::RunLoop::main();
   const double limit = requestTimeLimit(), bound = waitAfterRideLimit();
   const double began = ns::Clock::monotonicSeconds();
+  const ns::Date clockBegan = ns::Clock::now();
+  // Time waited on either clock: an answer a server dates on the fake clock comes on it.
+  const auto waited = [&] {
+    return std::max(ns::Clock::monotonicSeconds() - began, ns::Clock::now().timeIntervalSinceDate(clockBegan));
+  };
   struct Waiting {
     Waiting() { gWaitingAfterRide = true; }
     ~Waiting() { gWaitingAfterRide = false; }
@@ -574,8 +609,31 @@ void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::
     Waiting& operator=(const Waiting&) = delete;
   } waiting;
   bool said = false;
+  const auto sayWaiting = [&] {
+    if (said || !say || messagesOnTheirWay() == 0) return;
+    said = true;
+    say(
+        ns::format("waiting for the ride's messages on their way, one at a time per service, each at most %g s, "
+                   "%g s in all: %@",
+                   limit, bound, namesInShort(messagesOnTheirWayNames())));
+  };
+  const auto ended = [&endedBy] { return endedBy ? endedBy() : std::string(); };
   for (std::size_t left = messagesOnTheirWay(); left > 0; left = messagesOnTheirWay()) {
-    loop.runUntil([left] { return messagesOnTheirWay() != left; }, 0.25);
+    if (const std::string what = ended(); !what.empty()) {
+      giveUpMessagesOnTheirWay(endedReason(what));
+      return;
+    }
+    if (ns::Clock::isFake() && net::URLConnection::transfersUnderWay() == 0) {
+      // Nothing on the network: what comes next comes on the fake clock (an answer dated on it, a time limit).
+      const ns::Date until = clockBegan.dateByAddingTimeInterval(bound);
+      const std::optional<ns::Date> next = loop.nextTimerDate();
+      const ns::Date to = next && *next < until ? *next : until;
+      // Said as the real wait says it, before the clock moves past the moment.
+      if (to.timeIntervalSinceDate(clockBegan) >= kWaitSaidAfter) sayWaiting();
+      loop.runUntil(to);
+    } else {
+      loop.runUntil([left, &ended] { return messagesOnTheirWay() != left || !ended().empty(); }, 0.25);
+    }
     const double now = ns::Clock::monotonicSeconds();
     // A start message still waiting for the ride's short link goes once its own time is out (the fake clock
     // that times it during the ride stands still now).
@@ -586,14 +644,8 @@ void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::
       if (due == gAutoMessageGlobals->delayedAutoPosts.end()) break;
       releaseParked(due->transport);
     }
-    if (!said && now - began >= kWaitSaidAfter && say && messagesOnTheirWay() > 0) {
-      said = true;
-      say(
-          ns::format("waiting for the ride's messages on their way, one at a time per service, each at most %g s, "
-                     "%g s in all: %@",
-                     limit, bound, namesInShort(messagesOnTheirWayNames())));
-    }
-    if (now - began >= bound) {
+    if (waited() >= kWaitSaidAfter) sayWaiting();
+    if (waited() >= bound) {
       giveUpMessagesOnTheirWay(ns::format("still on its way when the wait after the ride ended (%g s)", bound));
       return;
     }

@@ -179,14 +179,20 @@ class AutoMessage : public std::enable_shared_from_this<AutoMessage> {
   static void noteNotSent(const std::string& name, const std::string& reason);
   // "<name>: <reason>" of each message not sent since the last call, in the order they failed.
   static std::vector<std::string> takeMessagesNotSent();
-  // Real seconds the wait after a ride lasts at most (three requests' time limits).
+  // Seconds the wait after a ride lasts at most, on either clock (three requests' time limits).
   static double waitAfterRideLimit();
   // Runs the main loop until no message is on its way: each is answered, refused or out of its request's time.
+  // On the fake clock, while nothing is on the network, the clock runs on to what comes next (an answer dated
+  // on it, a request's time limit).
   // A service that lets a request run out its time meanwhile is not tried again: its messages still waiting
   // are said not sent (notTriedReason). A start message waiting for the ride's short link goes once its time
   // is out. Once the wait has lasted a few seconds, `say` is told what it waits for; at waitAfterRideLimit
-  // every message still on its way is given up (giveUpMessagesOnTheirWay).
-  static void waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say);
+  // every message still on its way is given up (giveUpMessagesOnTheirWay), and so is it once `endedBy` names
+  // what ends the command ("SIGTERM"; "" while nothing does).
+  static void waitForMessagesOnTheirWay(const std::function<void(const std::string&)>& say,
+                                        const std::function<std::string()>& endedBy = nullptr);
+  // The reason a message on its way is not sent when `what` ("SIGTERM") ends the command.
+  static std::string endedReason(const std::string& what);
   // Whether a message's failure ends its service's turn: within the wait after the ride, its request ran out
   // its time. The transports then say their waiting messages not sent, with notTriedReason.
   static bool serviceGivesUp(const std::optional<ns::Error>& error);

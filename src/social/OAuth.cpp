@@ -113,6 +113,7 @@ void OAuth::connectWithRequestParams_oAuthParams_consumerSecret_tokenSecret_meth
   cancelObjs();
   connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(requestURL, this, false);
   if (!connection_) return;
+  connection_->setFollowsOnlySameRequestRedirects();
   if (timeLimit_ > 0) connection_->setOverallTimeout(timeLimit_);
   connection_->setValue_forHeaderField(authorizationHeaderWithEncodedOAuthParams_url(encodedOAuthParams, lowerURL),
                                        "Authorization");

@@ -689,6 +689,8 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
     finishWithStatus(false);
     return false;
   }
+  // The server's "OK" counts only from the server the request was made for, to the request as it was made.
+  connection->setFollowsOnlySameRequestRedirects();
   if (post && !postParams.empty()) {
     std::string body = postParams + "&" + fields;
     connection->setMethod("POST");

@@ -2,19 +2,24 @@
 // the fake clock and the fakes in this process: every message made gets its own request, in the order made (a
 // Dailymile update waiting behind the one in flight gives way to a newer one, said replaced), cut at its own
 // time limit (20 s), until after the ride a service lets one run out its time; what was not sent is said on
-// the error output, once each, with no credential in it; the ride is stored whatever becomes of them. The
-// waits are real time: each suite is an entry of its own, the longest some 45 s.
+// the error output, once each, with no credential in it; the ride is stored whatever becomes of them. A slow
+// or stuck service answers at once with its answer dated on the ride's fake clock, so those waits take no real
+// time; the services that never answer on the real clock, and the signal in the real wait, are real-time
+// entries.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "RateTrack.h"
 #include "RideMessagesHome.h"
 #include "TestPaths.h"
@@ -62,11 +67,24 @@ std::vector<std::string> notSentLines(const std::string& out) {
 
 class RideDelivery : public RideMessagesHome<::testing::Test> {
  protected:
-  // The small ride (3 minutes), stopped at 60 s, resumed at 90 s and done: start, stop, continue, stop, done.
-  Result ride(const std::string& service) {
+  // The small ride (3 minutes), stopped at 60 s (or `stopAt`), resumed 30 s later (or at `resumeAt`) and done:
+  // start, stop, continue, stop, done.
+  Result ride(const std::string& service, const std::string& stopAt = "60", const std::string& resumeAt = "90") {
     Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
                         " --now 2011-05-01T08:00:00Z --host-override " + service + "=" + server + " ride --gpx " +
-                        kSmallRide + " --every 100h --stop-at 60 --resume-at 90 --done");
+                        kSmallRide + " --every 100h --stop-at " + stopAt + " --resume-at " + resumeAt + " --done");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1) << "the ride is stored";
+    return r;
+  }
+  // A ride of 12 s, stopped at 4 s, resumed at 8 s and done: the same messages, all made before a request's
+  // time (20 s) is out.
+  Result shortRide(const std::string& service) {
+    const std::string track = dir.path() + "/twelve-seconds.gpx";
+    EXPECT_TRUE(writeTrack(track, pathFixes({{12, 5, 0}}, 1), false));
+    Result r =
+        runKelvo("--home " + home + " --edition " + GetAppName() + " --now 2011-05-01T08:00:00Z --host-override " +
+                 service + "=" + server + " ride --gpx " + track + " --every 100h --stop-at 4 --resume-at 8 --done");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 1) << "the ride is stored";
     return r;
@@ -111,17 +129,17 @@ class RideDelivery : public RideMessagesHome<::testing::Test> {
   }
 };
 
-// Every request answered in 5 s: the start entry holds the service while the ride goes on, each newer update
-// takes the waiting one's place (said replaced), and the ride ends only once the done update and its track are
-// answered.
+// Every request answered in 5 s (of the ride's clock), the ride stopped 3 s in and resumed 6 s in: the start
+// entry and its track hold the service while the ride goes on, each newer update takes the waiting one's place
+// (said replaced), and the ride ends only once the done update and its track are answered.
 class RideDeliveryDailymileAnswersIn5s : public RideDelivery {};
 TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndOnlyReplacedUpdatesAreSaidNotSent) {
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
   for (const char* path : {"/entries.json", "/entries/1001.json", "/entries/1001/track.json"})
-    fake->server().setFault(path, {.delay = 5});
-  const Result r = ride("dailymile");
+    fake->server().setFault(path, {.fakeDelay = 5});
+  const Result r = ride("dailymile", "3", "6");
   std::optional<ns::Value> last;
   const std::vector<std::string> taken = entries(dailymile, &last);
   ASSERT_GE(taken.size(), 2u) << r.out;
@@ -131,21 +149,22 @@ TEST_F(RideDeliveryDailymileAnswersIn5s, TheEntryEndsAsTheDoneRideAndOnlyReplace
   const std::vector<std::string> said = notSentLines(r.out);
   EXPECT_EQ(taken.size() + said.size(), 5u) << "each message sent or said: " << r.out;
   for (const std::string& line : said) EXPECT_TRUE(line.ends_with("): replaced by a newer one")) << line;
+  EXPECT_GE(said.size(), 1u) << "an update made while the start was on its way gave way: " << r.out;
   EXPECT_TRUE(dailymile.refused().empty()) << dailymile.refused().front();
 }
 
-// The service takes the ride's first request and never answers it, then would answer every later one at
-// once. On the fake clock the ride has ended before the first runs out its time: the service is then not tried
-// again, and each message still waiting is said not sent (during a ride, a service that recovers gets the
-// later ones: AutoTweetTest).
+// The service takes the ride's first request and never answers it (its answer dated past the request's time),
+// then would answer every later one at once. The ride has ended before the first runs out its time: the
+// service is then not tried again, and each message still waiting is said not sent (during a ride, a service
+// that recovers gets the later ones: AutoTweetTest).
 const std::string kNotTried = ": not tried, the one before it got no answer within 20 s";
 
 class RideDeliveryTwitterStuckOnce : public RideDelivery {};
 TEST_F(RideDeliveryTwitterStuckOnce, TheStuckStartEndsTheServicesTurnAfterTheRide) {
   FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
   twitterOn();
-  fake->server().setFault("/1/statuses/update.json", {.stall = true, .times = 1});
-  const Result r = ride("twitter");
+  fake->server().setFault("/1/statuses/update.json", {.fakeDelay = HttpTestServer::kNever, .times = 1});
+  const Result r = shortRide("twitter");
   std::vector<std::string> taken;
   for (const auto& tweet : twitter.calls("/1/statuses/update.json"))
     taken.push_back(eventOf(tweet.at("status"), false));
@@ -163,8 +182,8 @@ class RideDeliveryFacebookStuckOnce : public RideDelivery {};
 TEST_F(RideDeliveryFacebookStuckOnce, TheStuckPostEndsTheServicesTurnAfterTheRide) {
   FakeFacebook facebook(*fake);
   facebookOn();
-  fake->server().setFault("/method/stream.publish", {.stall = true, .times = 1});
-  const Result r = ride("facebook-rest");
+  fake->server().setFault("/method/stream.publish", {.fakeDelay = HttpTestServer::kNever, .times = 1});
+  const Result r = shortRide("facebook-rest");
   EXPECT_EQ(facebook.callsTo("/method/stream.publish").size(), 1u) << r.out;
   EXPECT_TRUE(facebook.callsTo("/method/stream.addComment").empty()) << r.out;
   EXPECT_EQ(notSentLines(r.out),
@@ -182,8 +201,8 @@ TEST_F(RideDeliveryDailymileStuckOnce, TheStuckEntryEndsTheServicesTurnAfterTheR
   FakeDailymile dailymile(*fake);
   dailymile.setRequireTls(false);
   dailymileOn();
-  fake->server().setFault("/entries.json", {.stall = true, .times = 1});
-  const Result r = ride("dailymile");
+  fake->server().setFault("/entries.json", {.fakeDelay = HttpTestServer::kNever, .times = 1});
+  const Result r = shortRide("dailymile");
   std::optional<ns::Value> last;
   EXPECT_EQ(entries(dailymile, &last), (std::vector<std::string>{"start"})) << r.out;
   EXPECT_EQ(notSentLines(r.out),
@@ -215,7 +234,8 @@ TEST_F(RideDeliveryDailymileNeverAnswers, TheWaitSaysWhatItWaitsForAndEachEntryI
 
 // A 30-minute ride with a message every minute against a Facebook that takes every request and never answers:
 // the first post runs out its time once the ride has ended, the service is not tried again, and every message
-// made is said once; the wait lasts that one request's time, not one for each message.
+// made is said once (a count made stale meanwhile as replaced by a newer one); the wait lasts that one
+// request's time, not one for each message.
 class RideDeliveryFacebookNeverAnswersALongRide : public RideDelivery {};
 TEST_F(RideDeliveryFacebookNeverAnswersALongRide, TheFirstTimeOutEndsTheServicesTurnAndEachMessageIsSaid) {
   FakeFacebook facebook(*fake);
@@ -233,18 +253,82 @@ TEST_F(RideDeliveryFacebookNeverAnswersALongRide, TheFirstTimeOutEndsTheServices
   const std::vector<std::string> said = notSentLines(r.out);
   ASSERT_GE(made, 30u);
   ASSERT_EQ(said.size(), made) << r.out;
-  EXPECT_EQ(said.front(), "not sent: Facebook post (start): no answer within 20 s");
-  for (std::size_t i = 1; i < said.size(); ++i)
-    EXPECT_TRUE(said[i].ends_with("): not tried, the one before it got no answer within 20 s")) << said[i];
+  EXPECT_EQ(count(r.out, "not sent: Facebook post (start): no answer within 20 s\n"), 1u) << r.out;
+  for (const std::string& line : said) {
+    if (has(line, "(start)")) continue;
+    EXPECT_TRUE(line.ends_with("): not tried, the one before it got no answer within 20 s") ||
+                line == "not sent: Facebook comment (time interval): replaced by a newer one")
+        << line;
+  }
   EXPECT_EQ(said.back(), "not sent: Facebook comment (done): not tried, the one before it got no answer within 20 s");
   EXPECT_EQ(facebook.callsTo("/method/stream.publish").size() + facebook.callsTo("/method/stream.addComment").size(),
             1u);
   fake->server().releaseStalled();
 }
 
+// Ended by SIGTERM in the wait after the ride: before the command ends by the signal it says what became of
+// each message, those refused during the ride and those still on their way alike, then that the ride is stored.
+class RideDeliveryEndedDuringTheWait : public RideDelivery {};
+TEST_F(RideDeliveryEndedDuringTheWait, EachMessagesFateIsSaidBeforeTheSignalEndsTheCommand) {
+  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  twitterOn();
+  dailymileOn();
+  fake->server().setFault("/1/statuses/update.json", {.status = 401, .contentType = "text/plain", .body = "no"});
+  fake->server().setFault("/entries.json", {.stall = true});
+  const std::string outPath = dir.path() + "/out.txt";
+  const pid_t pid = spawnKelvo({"--home",
+                                home,
+                                "--edition",
+                                GetAppName(),
+                                "--now",
+                                "2011-05-01T08:00:00Z",
+                                "--host-override",
+                                "twitter=" + server,
+                                "--host-override",
+                                "dailymile=" + server,
+                                "ride",
+                                "--gpx",
+                                kSmallRide,
+                                "--every",
+                                "100h",
+                                "--stop-at",
+                                "60",
+                                "--resume-at",
+                                "90",
+                                "--done"},
+                               outPath);
+  ASSERT_GT(pid, 0);
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    waiting = has(readAll(outPath), "waiting for the ride's messages on their way");
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  fake->server().releaseStalled();
+  const std::string out = readAll(outPath);
+  ASSERT_TRUE(waiting) << out;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << out;
+  const std::vector<std::string> said = notSentLines(out);
+  for (const char* event : {"start", "stop", "continue", "done"})
+    EXPECT_TRUE(has(out, std::string("not sent: Twitter tweet (") + event + "): refused: no\n")) << event << "\n"
+                                                                                                 << out;
+  EXPECT_EQ(count(out, "Twitter tweet ("), 5u) << out;
+  for (const char* entry : {"Dailymile entry (start)", "Dailymile entry update (done)"})
+    EXPECT_TRUE(has(out, std::string("not sent: ") + entry + ": still on its way when SIGTERM ended the command\n"))
+        << entry << "\n"
+        << out;
+  EXPECT_EQ(said.size(), 10u) << "5 tweets, 3 updates replaced, 2 entries cut off:\n" << out;
+  ASSERT_FALSE(lines(out).empty());
+  EXPECT_EQ(lines(out).back(), "kelvo ride: ended by SIGTERM after ride 1 was stored") << out;
+}
+
 // The token of the request in each way a refusing server may echo it: as it is, percent-encoded once and twice
 // with hex digits of either case, a form's "+" for its blank, JSON with its character outside ASCII escaped,
-// and base64.
+// base64, quoted-printable, a mail header's encoded words, and a piece of it cut short.
 std::vector<std::string> echoesOf(const std::string& token) {
   const auto percent = [](const std::string& v, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -275,6 +359,14 @@ std::vector<std::string> echoesOf(const std::string& token) {
       group = group << 8 | (i + k < token.size() ? static_cast<unsigned char>(token[i + k]) : 0);
     for (std::size_t k = 0; k < 4; ++k) base64 += k <= token.size() - i ? digits[(group >> (18 - 6 * k)) & 63] : '=';
   }
+  // Quoted-printable as a mail body writes it, and a mail header's encoded words, Q and B.
+  std::string qp, q;
+  for (const unsigned char c : token) {
+    const std::string hex = percent(std::string(1, static_cast<char>(c)), true);
+    const bool plain = std::isalnum(c) || (c > ' ' && c < 0x7f && c != '=' && c != '?' && c != '_');
+    qp += c == ' ' ? " " : plain ? std::string(1, static_cast<char>(c)) : "=" + hex.substr(hex.size() - 2);
+    q += c == ' ' ? "_" : std::isalnum(c) ? std::string(1, static_cast<char>(c)) : "=" + hex.substr(hex.size() - 2);
+  }
   return {token,
           percent(token, true),
           percent(token, false),
@@ -282,11 +374,16 @@ std::vector<std::string> echoesOf(const std::string& token) {
           again(percent(token, false)),
           form,
           json,
-          base64};
+          base64,
+          qp,
+          "=?UTF-8?Q?" + q + "?=",
+          "=?UTF-8?B?" + base64 + "?=",
+          token.substr(token.size() - 9)};
 }
 
 // Services that refuse every message and echo the request's token in every encoding: no line printed or
-// logged carries it, on standard error, with --verbose, in the log file or through `kelvo log`.
+// logged carries it, on standard error, with --verbose, in the log file or through `kelvo log`. The Twitter
+// token is stored as its issuer wrote it into a form, and echoed as it stands for.
 class RideDeliveryRefusalEchoesTheToken : public RideDelivery {};
 TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogged) {
   FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
@@ -295,7 +392,7 @@ TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogg
   const std::string twitterToken = "tw\xC3\x89 access/tok+en", dailymileToken = "dm\xC3\x89 entry/tok+en";
   twitterOn();
   dailymileOn();
-  sqlExec(db(), ("UPDATE twitter SET accessToken='" + twitterToken + "' WHERE key=1").c_str());
+  sqlExec(db(), ("UPDATE twitter SET accessToken='" + echoesOf(twitterToken)[5] + "' WHERE key=1").c_str());
   sqlExec(db(), ("UPDATE dailymile SET accessToken='" + dailymileToken + "' WHERE key=1").c_str());
   std::vector<std::string> echoes = echoesOf(twitterToken);
   for (const std::string& echo : echoesOf(dailymileToken)) echoes.push_back(echo);

@@ -159,6 +159,18 @@ TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
                                                                              : hex(c, upper);
     return out;
   };
+  const auto base64 = [](const std::string& bytes) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+      const std::size_t have = std::min<std::size_t>(3, bytes.size() - i);
+      for (std::size_t k = 0; k < 4; ++k) out += k <= have ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+  };
   struct Encoding {
     const char* name;
     std::function<std::string(const std::string&)> encode;
@@ -212,6 +224,32 @@ TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
          for (char c : percent(v, true)) out += c == '%' ? std::string("%25") : std::string(1, c);
          return out;
        }},
+      {"quoted-printable, lines broken soft",
+       [&](const std::string& v) {
+         std::string out;
+         std::size_t line = 0;
+         for (const unsigned char c : v) {
+           const std::string piece =
+               c > ' ' && c < 0x7f && c != '=' ? std::string(1, static_cast<char>(c)) : hex(c, true).replace(0, 1, "=");
+           if (line + piece.size() > 9) {
+             out += "=\r\n";
+             line = 0;
+           }
+           out += piece;
+           line += piece.size();
+         }
+         return out;
+       }},
+      {"mail header word, Q",
+       [&](const std::string& v) {
+         std::string out = "=?UTF-8?Q?";
+         for (const unsigned char c : v)
+           out += c == ' '          ? std::string("_")
+                  : std::isalnum(c) ? std::string(1, static_cast<char>(c))
+                                    : hex(c, true).replace(0, 1, "=");
+         return out + "?=";
+       }},
+      {"mail header word, B", [&](const std::string& v) { return "=?UTF-8?B?" + base64(v) + "?="; }},
       {"JSON string",
        [&](const std::string& v) {
          std::string out;
@@ -274,6 +312,60 @@ TEST(RedactTest, ASecretIsHiddenWholeWhateverItHoldsAndHoweverItIsEncoded) {
   ns::addSecretValue("inner-secret");
   ns::addSecretValue("outer inner-secret TAIL");
   EXPECT_EQ(ns::redactSecrets("x outer+inner-secret+TAIL y inner-secret"), "x [REDACTED] y [REDACTED]");
+  ns::clearSecretValues();
+}
+
+// A piece of a known secret tells of it too: a server's echo cut short, or a line's own cut, leaves any piece of
+// six characters or more hidden wherever and however it stands, and a shorter one as it is. A token stored as
+// its issuer wrote it into a form is hidden in what it stands for as well.
+TEST(RedactTest, APieceOfAKnownSecretAndWhatAStoredOneStandsForAreHidden) {
+  ns::clearSecretValues();
+  const std::string secret = "Dn2Wq8Hs4Bz9=Jx7Kc3Mv5Rp";
+  ns::addSecretValue(secret);
+  // Each echo, and what is left of it.
+  const std::vector<std::pair<std::string, std::string>> pieces = {
+      {"Dn2Wq8", "[REDACTED]"},
+      {"z9=Jx7Kc3M", "[REDACTED]"},
+      {"z9%3DJx7Kc3M", "[REDACTED]"},
+      {"z9%253DJx7", "[REDACTED]"},
+      {"z9=3DJx7Kc3M", "[REDACTED]"},
+      {"=?UTF-8?Q?z9=3DJx7?=", "=?UTF-8?Q?[REDACTED]?="},
+      {"Hs4Bz9=\\u004ax7", "[REDACTED]"},
+      {"4Bz9=3D=\r\nJx7Kc", "[REDACTED]"},
+      {"Mv5Rp", "Mv5Rp"},
+      {"4Bz9=", "4Bz9="},
+      {"z9=3DJx", "z9=3DJx"},
+  };
+  for (const auto& [echo, left] : pieces)
+    EXPECT_EQ(ns::redactSecrets("401: echo " + echo + " refused"), "401: echo " + left + " refused") << echo;
+  // A piece in base64 at any offset, as in "user:TOKEN" of a Basic header or a B-encoded mail header word.
+  const auto base64 = [](const std::string& bytes) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+      std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+      const std::size_t have = std::min<std::size_t>(3, bytes.size() - i);
+      for (std::size_t k = 0; k < 4; ++k) out += k <= have ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+  };
+  for (const std::string& lead : {std::string("u:"), std::string("us:"), std::string("use:")}) {
+    const std::string encoded = base64(lead + secret.substr(3, 9));
+    const std::string said = ns::redactSecrets("Authorization was " + encoded + ".");
+    EXPECT_EQ(said.find(encoded.substr(4, 8)), std::string::npos) << encoded << " -> " << said;
+    EXPECT_NE(said.find("[REDACTED]"), std::string::npos) << said;
+  }
+  // Stored as written into a form (percent-encoded, "+" for a blank): what it stands for is hidden as well, and so
+  // is a piece of either.
+  ns::clearSecretValues();
+  ns::addSecretValue("tw%2BTok%3Den+%C3%89x%2Fyz");
+  for (const std::string& text : {std::string("tw+Tok=en \xC3\x89x/yz"), std::string("tw+Tok=en+%C3%89x%2Fyz"),
+                                  std::string("Tok=en \xC3\x89"), std::string("%2BTok%3Den")}) {
+    EXPECT_EQ(ns::redactSecrets("echo " + text + " end"), "echo [REDACTED] end") << text;
+  }
+  EXPECT_EQ(ns::redactSecrets("echo Tok=e end"), "echo Tok=e end");
   ns::clearSecretValues();
 }
 

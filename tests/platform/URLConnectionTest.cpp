@@ -182,6 +182,118 @@ TEST_F(URLConnectionTest, RedirectsAreCheckedAndBounded) {
   EXPECT_EQ(server.requests().size(), 1u + 17u);
 }
 
+// A request that carries a credential follows only a redirect to its own origin that keeps it whole: one to
+// another host or port, or one that would send it as another request (a POST as a GET without its body), ends
+// it as a failure, and nothing of it reaches the other host. A request that follows every redirect still keeps
+// its credential fields for its own origin.
+TEST_F(URLConnectionTest, ARedirectNeverCarriesACredentialElsewhere) {
+  HttpTestServer other;
+  other.on("/x",
+           [](const HttpTestServer::Request& q) { return HttpTestServer::text(200, "OK " + q.method + ":" + q.body); });
+  server.on("/x", [](const HttpTestServer::Request& q) {
+    return HttpTestServer::text(200, "OK " + q.method + ":" + q.body);
+  });
+  const std::string elsewhere = other.url("/x");
+  const std::string byName = "http://localhost:" + std::to_string(server.port()) + "/x";  // same port, another host
+  struct Case {
+    int status;
+    const char* method;
+    std::string location;
+    const char* expected;  // the body answered, or the failure
+  };
+  const std::vector<Case> cases = {
+      {302, "POST", elsewhere, "fail -1010"}, {307, "POST", elsewhere, "fail -1010"},
+      {308, "PUT", elsewhere, "fail -1010"},  {301, "GET", elsewhere, "fail -1010"},
+      {303, "GET", byName, "fail -1010"},     {302, "POST", "/x", "fail -1010"},
+      {303, "POST", "/x", "fail -1010"},      {301, "PUT", "/x", "fail -1010"},
+      {307, "POST", "/x", "OK POST:body"},    {308, "PUT", server.url("/x"), "OK PUT:body"},
+      {302, "GET", "/x", "OK GET:"},          {301, "GET", server.url("/x"), "OK GET:"},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::to_string(c.status) + " " + c.method + " to " + c.location;
+    SCOPED_TRACE(where);
+    server.on("/moved", HttpTestServer::redirect(c.status, c.location));
+    const std::size_t elsewhereBefore = other.requestCount();
+    auto req = request(server.url("/moved"));
+    req.redirects = net::RedirectRule::SameRequest;
+    req.httpMethod = c.method;
+    if (std::string(c.method) != "GET" && std::string(c.method) != "HEAD") req.httpBody = {'b', 'o', 'd', 'y'};
+    req.setValue_forHTTPHeaderField("OAuth oauth_token=\"tok\"", "Authorization");
+    auto rec = load(req);
+    if (std::string(c.expected).rfind("fail", 0) == 0) {
+      EXPECT_EQ(rec->events, (std::vector<std::string>{c.expected}));
+      ASSERT_TRUE(rec->error);
+      EXPECT_FALSE(rec->error->localizedDescription.empty());
+    } else {
+      EXPECT_EQ(rec->events.back(), "finish");
+      EXPECT_EQ(rec->body, c.expected);
+      EXPECT_EQ(server.requests().back().header("Authorization"), "OAuth oauth_token=\"tok\"") << "its own origin";
+    }
+    EXPECT_EQ(other.requestCount(), elsewhereBefore) << "nothing goes to the other host";
+  }
+
+  // Following every redirect, the credential fields stay with their origin; the cookie store sends its own.
+  server.on("/moved", HttpTestServer::redirect(307, elsewhere));
+  auto req = request(server.url("/moved"));
+  req.httpMethod = "POST";
+  req.httpBody = {'b'};
+  for (const char* field : {"Authorization", "Proxy-Authorization", "Cookie"})
+    req.setValue_forHTTPHeaderField("tok", field);
+  req.setValue_forHTTPHeaderField("kept", "X-Kept");
+  EXPECT_EQ(load(req)->body, "OK POST:b");
+  const HttpTestServer::Request there = other.requests().back();
+  for (const char* field : {"Authorization", "Proxy-Authorization", "Cookie"})
+    EXPECT_EQ(there.header(field), "") << field;
+  EXPECT_EQ(there.header("X-Kept"), "kept");
+}
+
+// On the fake clock an answer dated on it comes at its date, whole; one past the request's time is a time-out
+// at that time. It is no longer on its way on the network meanwhile. The real clock takes it as it comes.
+TEST_F(URLConnectionTest, AnAnswerDatedOnTheFakeClockComesAtItsDate) {
+  HttpTestServer::Response slow = HttpTestServer::text(200, "late");
+  slow.headers.push_back({net::kFakeClockDelayField, "5"});
+  server.on("/slow", slow);
+  HttpTestServer::Response silent = HttpTestServer::text(200, "never");
+  silent.headers.push_back({net::kFakeClockDelayField, std::to_string(HttpTestServer::kNever)});
+  server.on("/silent", silent);
+  struct Case {
+    const char* path;
+    double limit;  // the request's own time
+    double lands;  // fake seconds after the request when the delegate hears
+    std::vector<std::string> events;
+  };
+  for (const Case& c : {Case{"/slow", 20, 5, {"response 200", "data", "finish"}},
+                        Case{"/silent", 20, 20, {"fail -1001"}}, Case{"/slow", 3, 3, {"fail -1001"}}}) {
+    SCOPED_TRACE(std::string(c.path) + " within " + std::to_string(c.limit));
+    auto rec = std::make_shared<Recorder>();
+    auto req = request(server.url(c.path));
+    req.overallTimeout = c.limit;
+    const ns::Date sent = ns::Clock::now();
+    auto conn = net::URLConnection::connectionWithRequest_delegate_startImmediately(req, rec, true);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return net::URLConnection::transfersUnderWay() == 0; }, 10));
+    EXPECT_TRUE(rec->events.empty()) << "the answer waits for its date";
+    ns::RunLoop::main().runFor(c.lands - 0.01);
+    EXPECT_TRUE(rec->events.empty());
+    ns::RunLoop::main().runFor(0.02);
+    EXPECT_EQ(rec->events, c.events);
+    EXPECT_NEAR(ns::Clock::now().timeIntervalSinceDate(sent), c.lands + 0.01, 1e-6);
+    if (rec->error) {
+      EXPECT_EQ(rec->error->code, ns::kURLErrorTimedOut);
+    }
+  }
+  // Cancelled while it waits: nothing comes.
+  auto rec = std::make_shared<Recorder>();
+  auto conn =
+      net::URLConnection::connectionWithRequest_delegate_startImmediately(request(server.url("/slow")), rec, true);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return net::URLConnection::transfersUnderWay() == 0; }, 10));
+  conn->cancel();
+  ns::RunLoop::main().runFor(10);
+  EXPECT_TRUE(rec->events.empty());
+  // On the real clock the date means nothing.
+  ns::Clock::setReal();
+  EXPECT_EQ(load(request(server.url("/slow")))->body, "late");
+}
+
 TEST_F(URLConnectionTest, NonLoopbackHostsFailAtOnceWithoutTraffic) {
   for (const char* url :
        {"http://192.0.2.1/", "https://example.invalid/x", "http://10.0.0.1:8080/", "http://[2001:db8::1]/",

@@ -112,7 +112,8 @@ TEST_F(AutoTweetTest, AnAutomaticTweetIsPostedAndARefusalLogged) {
 }
 
 // Tweets go one at a time, each once the one before was answered; while the service is slow, a newer
-// interval tweet replaces the one still waiting behind it, but never one of another kind.
+// interval tweet replaces the one still waiting behind it, but never one of another kind, and the done tweet
+// every interval tweet still waiting.
 TEST_F(AutoTweetTest, TweetsWaitForTheOneBeforeAndAStaleCountIsReplaced) {
   AutoMessage::classInit();
   fake.server().setFault("/1/statuses/update.json", {.delay = 0.3, .times = 1});
@@ -131,13 +132,52 @@ TEST_F(AutoTweetTest, TweetsWaitForTheOneBeforeAndAStaleCountIsReplaced) {
   post(kAutoMessageTypeOnStop);
   post(kAutoMessageTypeOnDone);
   ASSERT_NE(posted[1], posted[2]);
-  EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 4u);
+  EXPECT_EQ(AutoMessage::messagesOnTheirWay(), 3u);
   ASSERT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }));
   std::vector<std::string> statuses;
   for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
-  EXPECT_EQ(statuses, (std::vector<std::string>{posted[0], posted[2], posted[3], posted[4]}));
+  EXPECT_EQ(statuses, (std::vector<std::string>{posted[0], posted[3], posted[4]}));
   EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
-            (std::vector<std::string>{"Twitter tweet (time interval): replaced by a newer one"}));
+            std::vector<std::string>(2, "Twitter tweet (time interval): replaced by a newer one"));
+  AutoMessage::classRelease();
+}
+
+// Behind a slow service the counts of a ride go stale: a newer interval tweet takes the place of the waiting
+// one of its kind wherever it waits, and the done tweet that of every interval tweet waiting, so the ride's
+// events (the stop, the done) reach the service within their time however many counts were made meanwhile.
+TEST_F(AutoTweetTest, TheDoneTweetIsNeverHeldBehindStaleCounts) {
+  AutoMessage::classInit();
+  fake.server().setFault("/1/statuses/update.json", {.delay = 0.3, .times = 1});
+  Twitter::setTweetAtTimeIntervalItems("0");
+  Twitter::setTweetAtDistanceIntervalItems("2");
+  std::vector<std::string> made;
+  auto post = [&](std::int32_t type, double interval = 0) {
+    auto message = AutoMessage::autoMessageForDemoWithTransport_type(kAutoMessageTransportTwitter, type);
+    if (type == kAutoMessageTypeAtTimeInterval) message->setAutoMessageTimeInterval(interval);
+    if (type == kAutoMessageTypeAtDistanceInterval) message->setAutoMessageDistanceInterval(interval);
+    made.push_back(message->string());
+    message->postAutoMessage();
+  };
+  const std::int32_t time = kAutoMessageTypeAtTimeInterval, distance = kAutoMessageTypeAtDistanceInterval;
+  post(kAutoMessageTypeOnStart);
+  for (int minute = 1; minute <= 4; ++minute) {
+    post(time, 60.0 * minute);
+    post(distance, 1609.344 * minute);
+  }
+  post(kAutoMessageTypeOnStop);
+  post(time, 300);
+  post(kAutoMessageTypeOnDone);
+  EXPECT_EQ(AutoMessage::messagesOnTheirWayNames(),
+            (std::vector<std::string>{"Twitter tweet (start)", "Twitter tweet (stop)", "Twitter tweet (done)"}));
+  ASSERT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }));
+  std::vector<std::string> statuses;
+  for (const auto& call : twitter.calls("/1/statuses/update.json")) statuses.push_back(call.at("status"));
+  EXPECT_EQ(statuses, (std::vector<std::string>{made[0], made[9], made[11]}));
+  // Each count as a newer one of its kind came, the last two as the done tweet came.
+  std::vector<std::string> expected;
+  for (const char* kind : {"time", "distance", "time", "distance", "time", "distance", "time", "distance", "time"})
+    expected.push_back(std::string("Twitter tweet (") + kind + " interval): replaced by a newer one");
+  EXPECT_EQ(AutoMessage::takeMessagesNotSent(), expected);
   AutoMessage::classRelease();
 }
 

@@ -190,6 +190,33 @@ TEST_F(DailymileTest, AutomaticEntriesSentBeforeTheFirstReplyUpdateTheOneEntry) 
             (std::vector<std::string>{"Dailymile entry update (stop): replaced by a newer one"}));
 }
 
+// One request at a time for the service, whatever ride it is of: a ride that finishes an earlier one left
+// stopped sends that ride's done entry and its own start one after the other, each ride's waiting entry
+// giving way to a newer one of its own ride.
+TEST_F(DailymileTest, TwoRidesEntriesGoOneAtATime) {
+  FakeServices fake;
+  FakeDailymile dm(fake);
+  signIn(dm);
+  addStraightRide(7, 10, 50);
+  addStraightRide(8, 10, 50);
+  fake.server().setFault("/entries.json", {.stall = true, .times = 1});
+  Dailymile::sendAutoEntry(7, kAutoMessageTypeOnDone, "Done", "seven done");
+  Dailymile::sendAutoEntry(8, kAutoMessageTypeOnStart, "Start", "eight start");
+  Dailymile::sendAutoEntry(8, kAutoMessageTypeOnStop, "Stop", "eight stop");
+  EXPECT_EQ(Dailymile::autoEntriesOnTheirWay(),
+            (std::vector<std::string>{"Dailymile entry (done)", "Dailymile entry (stop)"}));
+  EXPECT_FALSE(ns::RunLoop::main().runUntil([&] { return fake.server().requestCount() > 1; }, 0.5))
+      << "the second ride's entry waits for the answer to the first";
+  fake.server().releaseStalled();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return Dailymile::autoEntriesInFlight() == 0; }, 20));
+  std::vector<std::string> messages;
+  for (const auto& call : dm.calls())
+    if (call.path == "/entries.json") messages.push_back(parse(call.body)["message"].description());
+  EXPECT_EQ(messages, (std::vector<std::string>{"seven done", "eight stop"}));
+  EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
+            (std::vector<std::string>{"Dailymile entry (start): replaced by a newer one"}));
+}
+
 // A service that answers late, once or never, or refuses: each message made gets its own request, cut at its
 // own time limit; one not sent is said with its reason, once; the entry still ends as the ride's last state.
 // In the wait after the ride a service that lets a request run out its time is not tried again.

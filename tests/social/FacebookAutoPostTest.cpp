@@ -137,6 +137,36 @@ TEST_F(FacebookAutoPostTest, AMessageMadeBeforeThePostsReplyWaitsForItAndComment
   EXPECT_EQ(comments[0].params.at("post_id"), *TXFacebook::onStartPostID());
 }
 
+// Behind a slow service a newer count takes the place of the waiting one, and the done message that of every
+// count waiting: the ride's stop and done comments come within their time.
+TEST_F(FacebookAutoPostTest, TheDoneCommentIsNeverHeldBehindStaleCounts) {
+  sendToTheService();
+  TXFacebook::setOnStartPostID(std::nullopt);
+  fake.server().setFault("/method/stream.publish", {.delay = 0.3, .times = 1});
+  std::vector<std::string> made;
+  for (const auto& [type, interval] :
+       std::vector<std::pair<std::int32_t, double>>{{kAutoMessageTypeOnStart, 0},
+                                                    {kAutoMessageTypeAtTimeInterval, 60},
+                                                    {kAutoMessageTypeAtTimeInterval, 120},
+                                                    {kAutoMessageTypeOnStop, 0},
+                                                    {kAutoMessageTypeAtTimeInterval, 180},
+                                                    {kAutoMessageTypeOnDone, 0}}) {
+    auto message = AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportFacebook, type);
+    if (interval > 0) message->setAutoMessageTimeInterval(interval);
+    made.push_back(message->string());
+    message->postAutoMessage();
+  }
+  EXPECT_EQ(AutoMessage::messagesOnTheirWayNames(),
+            (std::vector<std::string>{"Facebook post (start)", "Facebook comment (stop)", "Facebook comment (done)"}));
+  ASSERT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }));
+  std::vector<std::string> comments;
+  for (const auto& comment : facebook.callsTo("/method/stream.addComment"))
+    comments.push_back(comment.params.at("comment"));
+  EXPECT_EQ(comments, (std::vector<std::string>{made[3], made[5]}));
+  EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
+            std::vector<std::string>(3, "Facebook comment (time interval): replaced by a newer one"));
+}
+
 // A service that answers late, once or never, or refuses: each message gets its own request in the order made,
 // cut at its own time limit, and one not sent is said with its reason, once. A ride's post that was not
 // answered leaves the next message a post of its own.

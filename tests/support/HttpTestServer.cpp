@@ -253,6 +253,11 @@ void HttpTestServer::on(const std::string& path, Handler handler) {
   handlers_[path] = std::move(handler);
 }
 
+void HttpTestServer::onEveryOtherPath(Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  otherPaths_ = std::move(handler);
+}
+
 HttpTestServer::Response HttpTestServer::text(int status, const std::string& body, const std::string& contentType) {
   Response r;
   r.status = status;
@@ -400,6 +405,7 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
     requests_.push_back(req);
     auto it = handlers_.find(req.path);
     if (it != handlers_.end()) handler = it->second;
+    if (!handler) handler = otherPaths_;
   }
   changed_.notify_all();
   Response r = handler ? handler(req) : text(404, "not found");
@@ -426,6 +432,7 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
         }
       }
       if (f.delay > 0) r.delayBeforeHeaders = f.delay;
+      if (f.fakeDelay > 0) r.headers.emplace_back("Fake-Clock-Delay", std::to_string(f.fakeDelay));
       r.drop = r.drop || f.drop;
       r.shortBody = r.shortBody || f.shortBody;
       r.stall = r.stall || f.stall;

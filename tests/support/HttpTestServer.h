@@ -58,6 +58,8 @@ class HttpTestServer {
     bool stall = false;
   };
   using Handler = std::function<Response(const Request&)>;
+  // A fake-clock delay past any request's time: a service that never answers.
+  static constexpr double kNever = 1e9;
 
   // Changes a route's answer after its handler ran (the handler still sees and
   // checks the request). Empty fields leave the handler's answer as it is.
@@ -66,6 +68,9 @@ class HttpTestServer {
     std::optional<std::string> contentType = std::nullopt;
     std::optional<std::string> body = std::nullopt;
     double delay = 0;  // real seconds before the headers
+    // Answered at once, dated this many seconds after the request on the client's fake clock
+    // (net::kFakeClockDelayField); kNever: past any request's time.
+    double fakeDelay = 0;
     bool drop = false;
     bool shortBody = false;
     bool stall = false;
@@ -94,6 +99,8 @@ class HttpTestServer {
   // Answers for a path (without query); unknown paths get 404.
   void on(const std::string& path, Response response);
   void on(const std::string& path, Handler handler);
+  // Answers for every path without an answer of its own (instead of 404).
+  void onEveryOtherPath(Handler handler);
   static Response text(int status, const std::string& body, const std::string& contentType = "text/plain");
   static Response redirect(int status, const std::string& location);
 
@@ -131,6 +138,7 @@ class HttpTestServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::map<std::string, Handler> handlers_;
+  Handler otherPaths_;
   std::map<std::string, Fault> faults_;
   std::vector<Request> requests_;
   std::size_t connections_ = 0;

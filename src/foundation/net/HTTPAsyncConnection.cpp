@@ -66,6 +66,10 @@ void HTTPAsyncConnection::setMaximumBodyLength(std::int64_t bytes) {
   if (request_) request_->maximumBodyLength = bytes;
 }
 
+void HTTPAsyncConnection::setFollowsOnlySameRequestRedirects() {
+  if (request_) request_->redirects = net::RedirectRule::SameRequest;
+}
+
 void HTTPAsyncConnection::setDataOutputFilePath(const std::string& path) {
   if (outputFileHandle_) std::fclose(outputFileHandle_);
   outputFileHandle_ = nullptr;

@@ -70,6 +70,9 @@ class HTTPAsyncConnection : public ns::Object,
   // (no output file) is bounded by kMaxMemoryBodyBytes unless set otherwise.
   void setOverallTimeout(double seconds);
   void setMaximumBodyLength(std::int64_t bytes);
+  // A service's request (it carries a credential, or its answer stands for the service's): only a redirect to
+  // the same host that keeps the request whole is followed; any other fails the request (-1010).
+  void setFollowsOnlySameRequestRedirects();
 
   void start();
   // Transfers of the process started and not yet ended.

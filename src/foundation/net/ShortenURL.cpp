@@ -56,6 +56,7 @@ void ShortenURL::shortenURL(const std::string& longURL) {
                                      EditionConfig::shortenerURL(), kVersion, kLogin, kAPIKey, RFC3986encode(longURL));
   connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(url, this, false);
   if (!connection_) return;
+  connection_->setFollowsOnlySameRequestRedirects();
   if (timeLimit_ > 0) connection_->setOverallTimeout(timeLimit_);
   connection_->start();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "net/CookieStore.h"
 #include "net/CurlSupport.h"
 #include "net/NetworkConditions.h"
+#include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/Log.h"
 #include "ns/RunLoop.h"
@@ -27,6 +29,9 @@ namespace net {
 namespace {
 
 constexpr int kMaxRedirects = 16;
+
+// Transfers handed to curl and not yet ended (transfersUnderWay).
+std::atomic<int> gUnderWay{0};
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -63,6 +68,22 @@ std::string urlPart(CURLU* u, CURLUPart part) {
   std::string s = text;
   curl_free(text);
   return s;
+}
+
+int effectivePort(const ns::URL& url) {
+  if (url.port()) return *url.port();
+  return equalsNoCase(url.scheme(), "https") ? 443 : 80;
+}
+
+bool isSameOrigin(const ns::URL& a, const ns::URL& b) {
+  return equalsNoCase(a.scheme(), b.scheme()) && equalsNoCase(a.host(), b.host()) &&
+         effectivePort(a) == effectivePort(b);
+}
+
+// "host:port" of a URL, for a line that names where a redirect led.
+std::string originOf(const ns::URL& url) {
+  const bool v6 = url.host().find(':') != std::string::npos;
+  return (v6 ? "[" + url.host() + "]" : url.host()) + ":" + std::to_string(effectivePort(url));
 }
 
 }  // namespace
@@ -285,6 +306,27 @@ class Transfer {
       return Outcome::Failed;
     }
     const int status = status_;
+    const bool sameOrigin = isSameOrigin(request_.url, *target);
+    const std::string& method = request_.httpMethod.empty() ? std::string("GET") : request_.httpMethod;
+    const bool keepsRequest = status == 307 || status == 308 || method == "GET" || method == "HEAD";
+    if (request_.redirects == RedirectRule::SameRequest && !(sameOrigin && keepsRequest)) {
+      ns::Log("URLConnection: %@ redirects (%d) to %@, which it does not follow", urlText, status,
+              target->absoluteString());
+      *error = urlError(ns::kURLErrorRedirectNotFollowed, urlText);
+      error->localizedDescription =
+          sameOrigin ? ns::format("The server redirected the %@ request (%d) as another request; it is not sent so.",
+                                  method, status)
+                     : ns::format("The server redirected the request (%d) to another host, %@; it is not sent there.",
+                                  status, originOf(*target));
+      if (auto* info = error->userInfo.asDict())
+        (*info)["NSLocalizedDescription"] = ns::Value(error->localizedDescription);
+      return Outcome::Failed;
+    }
+    if (!sameOrigin) {
+      // What the request says of who sends it is for the host it was made for.
+      for (const char* field : {"Authorization", "Proxy-Authorization", "Cookie"})
+        request_.setValue_forHTTPHeaderField("", field);
+    }
     if (status == 303 || ((status == 301 || status == 302) && request_.httpMethod == "POST")) {
       if (request_.httpMethod != "HEAD") request_.httpMethod = "GET";
       request_.httpBody.clear();
@@ -490,6 +532,7 @@ class MultiDriver {
   void add(std::shared_ptr<URLConnection> conn) {
     CURL* easy = conn->transfer_->easy();
     conn->inDriver_ = true;
+    ++gUnderWay;
     active_[easy] = std::move(conn);
     curl_multi_add_handle(multi_, easy);
   }
@@ -501,6 +544,7 @@ class MultiDriver {
     std::shared_ptr<URLConnection> keep = std::move(it->second);
     active_.erase(it);
     conn->inDriver_ = false;
+    --gUnderWay;
     curl_multi_remove_handle(multi_, easy);
     if (dispatchDepth_ == 0) retireIfIdle();  // last statement: may delete this
   }
@@ -601,6 +645,7 @@ class MultiDriver {
       }
       active_.erase(it);
       conn->inDriver_ = false;
+      --gUnderWay;
       finishing_.push_back(std::move(conn));
     }
     dispatch();  // may delete this
@@ -662,7 +707,16 @@ void URLConnection::start() {
     return;
   }
   transfer_ = std::make_unique<detail::Transfer>(request_);
-  transfer_->onResponse = [this](URLResponse r) { events_.emplace_back(std::move(r)); };
+  sentAt_ = ns::Clock::now();
+  transfer_->onResponse = [this](URLResponse r) {
+    fakeClockDelay_.reset();
+    if (auto field = r.allHeaderFields.find(kFakeClockDelayField); field != r.allHeaderFields.end()) {
+      char* end = nullptr;
+      const double seconds = std::strtod(field->second.c_str(), &end);
+      if (end != field->second.c_str() && seconds >= 0) fakeClockDelay_ = seconds;
+    }
+    events_.emplace_back(std::move(r));
+  };
   transfer_->onData = [this](const char* p, std::size_t n) {
     events_.emplace_back(
         ns::Data(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n));
@@ -681,14 +735,41 @@ void URLConnection::cancel() {
   if (cancelled_ || ended_) return;
   cancelled_ = true;
   events_.clear();
+  answerTimer_.reset();
   if (inDriver_) detail::MultiDriver::forThisThread().remove(this);
   pendingDelegate_.reset();
   std::shared_ptr<URLConnectionDelegate> delegate = std::move(delegate_);
 }
 
+int URLConnection::transfersUnderWay() { return gUnderWay.load(); }
+
+bool URLConnection::heldForTheClock() {
+  if (!fakeClockDelay_ || answerDue_ || !ns::Clock::isFake() || !ns::RunLoop::current().isMain()) return false;
+  // The whole answer first: its date holds every part of it.
+  if (events_.empty() || !std::holds_alternative<Done>(events_.back())) return true;
+  answerDue_ = true;
+  double delay = *fakeClockDelay_;
+  const double limit = NetworkConditions::effectiveTimeout(request_.overallTimeout > 0 ? request_.overallTimeout
+                                                                                       : request_.timeoutInterval);
+  if (delay >= limit) {
+    // An answer later than the request's time is no answer: it times out then.
+    delay = limit;
+    events_.clear();
+    events_.push_back(Done{false, detail::urlError(ns::kURLErrorTimedOut, request_.url.absoluteString())});
+  }
+  const double left = sentAt_.dateByAddingTimeInterval(delay).timeIntervalSinceDate(ns::Clock::now());
+  if (left <= 0) return false;
+  answerTimer_ = ns::Timer::scheduled(left, false, [self = shared_from_this()] {
+    std::unique_ptr<ns::Timer> fired = std::move(self->answerTimer_);
+    self->deliverEvents();
+  });
+  return true;
+}
+
 void URLConnection::deliverEvents() {
   if (delivering_) return;  // a delegate ran the loop again; the outer call goes on
   auto self = shared_from_this();
+  if (heldForTheClock()) return;
   delivering_ = true;
   while (!events_.empty() && !cancelled_ && !ended_) {
     Event event = std::move(events_.front());

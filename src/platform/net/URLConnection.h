@@ -14,11 +14,21 @@
 //
 // Hosts are checked against net::NetworkConditions before anything is sent, for
 // the first URL and for every redirect: a refused host fails with -1009 without a
-// name lookup. The timeout is idle-style: connecting may take the request's
+// name lookup. A redirect to another origin never carries the request's
+// Authorization, Proxy-Authorization or Cookie fields (the cookie store sends its
+// own); a request may follow only redirects to its own origin that keep it whole
+// (RedirectRule::SameRequest). The timeout is idle-style: connecting may take the request's
 // timeout, and the transfer fails when less than 1 byte/s moves for that long.
 // A request may also bound its whole time (redirects included) and the length
 // of its body as delivered (after any content decoding). A body shorter than
 // its "Content-Length" fails with -1005, however large the announced length.
+//
+// On the fake clock an answer may say when it comes on that clock: the field
+// kFakeClockDelayField (seconds after the request went out) holds the whole
+// answer on the main loop until then, and one past the request's time (its
+// overallTimeout, else its timeout) ends it as timed out (-1001) at that time.
+// A loopback fake plays a slow or silent service so, without real waits; the
+// real clock, and other threads' loops, deliver such an answer as it comes.
 
 #include <cstdint>
 #include <deque>
@@ -32,6 +42,7 @@
 
 #include "ns/Error.h"
 #include "ns/Stream.h"
+#include "ns/Timer.h"
 #include "ns/URL.h"
 #include "ns/Value.h"
 
@@ -39,11 +50,24 @@ namespace net {
 
 // A body longer than the request's maximumBodyLength (the URL loading domain's code).
 inline constexpr int kURLErrorDataLengthExceedsMaximum = -1103;
+// The answer's field that dates it on the fake clock (seconds after the request).
+inline constexpr const char* kFakeClockDelayField = "Fake-Clock-Delay";
 
 namespace detail {
 class Transfer;
 class MultiDriver;
 }  // namespace detail
+
+// Which redirects a request follows.
+enum class RedirectRule {
+  // Every one (GET after a 303, or after a 301 or 302 of a POST).
+  Any,
+  // Only one to the same scheme, host and port that keeps the method and the body (a 307 or 308, or any
+  // redirect of a GET or HEAD); any other ends the request with ns::kURLErrorRedirectNotFollowed. For a
+  // request that carries a credential: it is never sent elsewhere, and never turned into another request
+  // whose answer would pass for its own.
+  SameRequest,
+};
 
 struct URLRequest {
   explicit URLRequest(ns::URL u, double timeout = 60.0) : url(std::move(u)), timeoutInterval(timeout) {}
@@ -64,6 +88,7 @@ struct URLRequest {
   double overallTimeout = 0;
   // Body bytes (decoded) a response may deliver; -1 for no bound. One more fails the request with -1103.
   std::int64_t maximumBodyLength = -1;
+  RedirectRule redirects = RedirectRule::Any;
 };
 
 struct URLResponse {
@@ -98,6 +123,9 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
   void start();
   void cancel();
   const URLRequest& originalRequest() const { return request_; }
+  // Transfers of the process on their way on the network: started, their answer not yet whole. An answer
+  // held for the fake clock is no longer on its way.
+  static int transfersUnderWay();
 
   // Blocking, on curl's easy interface, on the calling thread. The body, or nullopt
   // with *error set on failure; *response gets the last response when there was one.
@@ -115,6 +143,8 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
 
   URLConnection(URLRequest request, std::shared_ptr<URLConnectionDelegate> delegate);
   void deliverEvents();
+  // Whether the answer waits for its date on the fake clock (then a timer delivers it).
+  bool heldForTheClock();
 
   URLRequest request_;
   std::weak_ptr<URLConnectionDelegate> pendingDelegate_;  // before start: not kept alive
@@ -123,6 +153,11 @@ class URLConnection : public std::enable_shared_from_this<URLConnection> {
   std::deque<Event> events_;
   bool started_ = false, cancelled_ = false, ended_ = false, delivering_ = false;
   bool inDriver_ = false;
+  // The fake clock's time when the request went out, and the delay its answer gives itself on that clock.
+  ns::Date sentAt_;
+  std::optional<double> fakeClockDelay_;
+  bool answerDue_ = false;
+  std::unique_ptr<ns::Timer> answerTimer_;
 };
 
 }  // namespace net

@@ -22,6 +22,9 @@ inline constexpr int kURLErrorNetworkConnectionLost = -1005;
 inline constexpr int kURLErrorBadServerResponse = -1011;
 inline constexpr int kURLErrorNotConnectedToInternet = -1009;
 inline constexpr int kURLErrorHTTPTooManyRedirects = -1007;
+// A redirect the request does not follow (to another host, or one that drops its method or body): the
+// system's nearest, a redirect to a location the request cannot go to.
+inline constexpr int kURLErrorRedirectNotFollowed = -1010;
 inline constexpr int kURLErrorRequestBodyStreamExhausted = -1021;
 inline constexpr int kURLErrorSecureConnectionFailed = -1200;
 inline constexpr int kURLErrorServerCertificateUntrusted = -1202;

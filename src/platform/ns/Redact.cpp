@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "ns/Text.h"
@@ -21,6 +24,8 @@ bool isKeyChar(char c) {
 bool isHex(char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isSpace(char c) { return isBlank(c) || c == '\r' || c == '\n'; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -173,15 +178,16 @@ int percentByteAt(std::string_view text, std::size_t i) {
   return hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]);
 }
 
-// Where the secret's byte c, written in one of the encodings a request or a log line uses, ends when it starts
-// at i: the ends of each way it can be read there (at most four), 0 for none.
-std::array<std::size_t, 4> byteEndsAt(std::string_view text, std::size_t i, char c) {
-  std::array<std::size_t, 4> ends{};
+// Where the secret's byte c, written in one of the encodings a request, a log line or a mail uses, ends when
+// it starts at i: the ends of each way it can be read there, 0 for none.
+std::array<std::size_t, 8> byteEndsAt(std::string_view text, std::size_t i, char c) {
+  std::array<std::size_t, 8> ends{};
   std::size_t count = 0;
   const std::size_t n = text.size();
   if (i >= n) return ends;
   const auto byte = static_cast<unsigned char>(c);
-  if (text[i] == c || (c == ' ' && text[i] == '+')) ends[count++] = i + 1;
+  // As it is; a blank as a form's "+" or as the "_" of a mail header's Q encoding.
+  if (text[i] == c || (c == ' ' && (text[i] == '+' || text[i] == '_'))) ends[count++] = i + 1;
   const int escaped = percentByteAt(text, i);
   // A blank of a form body ("+") percent-encoded once more.
   if (escaped == byte || (c == ' ' && escaped == '+')) ends[count++] = i + 3;
@@ -190,6 +196,10 @@ std::array<std::size_t, 4> byteEndsAt(std::string_view text, std::size_t i, char
     const char pair[] = {'%', text[i + 3], text[i + 4]};
     if (percentByteAt(std::string_view(pair, 3), 0) == byte) ends[count++] = i + 5;
   }
+  // Quoted-printable, in a mail's body or a header's Q encoding: "=" and two hex digits.
+  if (text[i] == '=' && i + 2 < n && isHex(text[i + 1]) && isHex(text[i + 2]) &&
+      hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]) == byte)
+    ends[count++] = i + 3;
   if (text[i] == '\\' && i + 1 < n) {
     if (text[i + 1] == c && (c == '/' || c == '"' || c == '\\')) {
       ends[count++] = i + 2;
@@ -199,6 +209,14 @@ std::array<std::size_t, 4> byteEndsAt(std::string_view text, std::size_t i, char
     }
   }
   return ends;
+}
+
+// A quoted-printable soft line break at i ("=" at a line's end, which the decoding drops): its length, or 0.
+std::size_t softBreakAt(std::string_view text, std::size_t i) {
+  if (i >= text.size() || text[i] != '=') return 0;
+  if (text.substr(i, 3) == "=\r\n") return 3;
+  if (text.substr(i, 2) == "=\n") return 2;
+  return 0;
 }
 
 // The UTF-16 unit of a JSON "\uXXXX" at i (hex digits of either case), or -1.
@@ -222,23 +240,81 @@ std::size_t jsonCharacterEndAt(std::string_view text, std::size_t i, char32_t cp
   return static_cast<char32_t>(unit) == high && jsonUnitAt(text, i + 6) == static_cast<long>(low) ? i + 12 : 0;
 }
 
-// Where the secret ends when it starts at i, in whatever mix of encodings; 0 when it does not start there.
-// A byte that can be read two ways ("%" as itself or as the start of its own escape) tries both; a character
-// outside ASCII may also stand as JSON's escape of the whole character.
-std::size_t secretEndAt(std::string_view text, std::size_t i, std::string_view secret) {
-  if (secret.empty()) return i;
-  for (const std::size_t end : byteEndsAt(text, i, secret.front())) {
+// A piece of a secret found in a text: how many of the secret's bytes, and where they end in the text.
+struct Run {
+  std::size_t bytes = 0;
+  std::size_t end = 0;
+};
+
+// The longest piece of the secret from its byte `from` on that the text holds from i on, in whatever mix of
+// encodings. A byte that can be read two ways ("%" as itself or as the start of its own escape) tries both; a
+// character outside ASCII may also stand as JSON's escape of the whole character. `budget` bounds the ways
+// tried, so that no text makes the search long.
+Run longestRunAt(std::string_view text, std::size_t i, std::string_view secret, std::size_t from, int& budget) {
+  Run best{0, i};
+  if (from >= secret.size() || --budget < 0) return best;
+  const auto consider = [&](std::size_t end, std::size_t length) {
+    const Run rest = longestRunAt(text, end, secret, from + length, budget);
+    if (length + rest.bytes > best.bytes) best = {length + rest.bytes, rest.end};
+  };
+  for (const std::size_t end : byteEndsAt(text, i, secret[from])) {
     if (end == 0) break;
-    if (const std::size_t whole = secretEndAt(text, end, secret.substr(1)); whole != 0) return whole;
+    consider(end, 1);
   }
   char32_t cp = 0;
-  if (static_cast<unsigned char>(secret.front()) >= 0x80) {
-    if (const std::size_t length = decodeUTF8(secret, 0, &cp); length != 0) {
-      if (const std::size_t end = jsonCharacterEndAt(text, i, cp); end != 0)
-        return secretEndAt(text, end, secret.substr(length));
+  if (static_cast<unsigned char>(secret[from]) >= 0x80) {
+    if (const std::size_t length = decodeUTF8(secret, from, &cp); length != 0) {
+      if (const std::size_t end = jsonCharacterEndAt(text, i, cp); end != 0) consider(end, length);
     }
   }
-  return 0;
+  // Inside a piece, a quoted-printable line break goes with it.
+  if (from > 0) {
+    if (const std::size_t soft = softBreakAt(text, i); soft != 0) {
+      const Run rest = longestRunAt(text, i + soft, secret, from, budget);
+      if (rest.bytes > best.bytes) best = rest;
+    }
+  }
+  return best;
+}
+
+// The bytes a secret's byte may stand for when read at i: the byte itself, what its escape stands for, a
+// blank's stand-ins and the lead byte of a character JSON escapes whole; each once.
+struct BytesRead {
+  std::array<unsigned char, 8> bytes{};
+  std::size_t count = 0;
+  void add(unsigned char byte) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (bytes[k] == byte) return;
+    if (count < bytes.size()) bytes[count++] = byte;
+  }
+};
+
+BytesRead bytesReadAt(std::string_view text, std::size_t i) {
+  BytesRead read;
+  read.add(static_cast<unsigned char>(text[i]));
+  if (text[i] == '+' || text[i] == '_') read.add(' ');
+  if (const int escaped = percentByteAt(text, i); escaped >= 0) {
+    read.add(static_cast<unsigned char>(escaped));
+    if (escaped == '%' && i + 4 < text.size()) {
+      const char pair[] = {'%', text[i + 3], text[i + 4]};
+      if (const int twice = percentByteAt(std::string_view(pair, 3), 0); twice >= 0)
+        read.add(static_cast<unsigned char>(twice));
+    }
+  }
+  if (text[i] == '=' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]))
+    read.add(static_cast<unsigned char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+  if (text[i] == '\\' && i + 1 < text.size()) {
+    read.add(static_cast<unsigned char>(text[i + 1]));
+    if (const long unit = jsonUnitAt(text, i); unit >= 0) {
+      char32_t cp = static_cast<char32_t>(unit);
+      if (unit >= 0xD800 && unit <= 0xDBFF) cp = 0x10000;  // a pair: a character of four bytes
+      read.add(static_cast<unsigned char>(cp < 0x80      ? cp
+                                          : cp < 0x800   ? 0xC0 | (cp >> 6)
+                                          : cp < 0x10000 ? 0xE0 | (cp >> 12)
+                                                         : 0xF0 | (cp >> 18)));
+    }
+  }
+  return read;
 }
 
 // ---- a secret in base64 ----
@@ -248,68 +324,63 @@ constexpr std::string_view kBase64Digits[] = {
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",  // URL and file names
 };
 
-// The base64 digits made of the secret's bits alone, when the secret starts `offset` bytes (0-2) into a group
-// of three: found in a longer encoded text, they tell it is there. The digits next to them also carry bits of
+// The base64 digits made of a piece's bits alone, when the piece starts `offset` bytes (0-2) into a group of
+// three: found in a longer encoded text, they tell it is there. The digits next to them also carry bits of
 // what stands around it.
 struct Base64Core {
-  std::string digits;
-  std::string_view alphabet;
-  bool sharedFirst;  // the digit before the core holds the secret's first bits
-  bool sharedLast;   // the digit after it holds its last bits
+  std::size_t alphabet;  // in kBase64Digits
+  bool sharedFirst;      // the digit before the core holds the piece's first bits
+  bool sharedLast;       // the digit after it holds its last bits
 };
 
-std::vector<Base64Core> base64Cores(std::string_view secret) {
-  std::vector<Base64Core> cores;
-  for (const std::string_view alphabet : kBase64Digits) {
-    for (std::size_t offset = 0; offset < 3; ++offset) {
-      const std::size_t bits = (offset + secret.size()) * 8;
-      const std::size_t first = (offset * 8 + 5) / 6, last = bits / 6;
-      std::string digits;
-      for (std::size_t d = first; d < last; ++d) {
-        unsigned value = 0;
-        for (std::size_t bit = d * 6; bit < d * 6 + 6; ++bit) {
-          const auto byte = static_cast<unsigned char>(secret[bit / 8 - offset]);
-          value = value << 1 | ((byte >> (7 - bit % 8)) & 1);
-        }
-        digits += alphabet[value];
-      }
-      cores.push_back({std::move(digits), alphabet, offset != 0, bits % 6 != 0});
+std::string base64CoreDigits(std::string_view piece, std::size_t offset, std::string_view alphabet) {
+  const std::size_t bits = (offset + piece.size()) * 8;
+  const std::size_t first = (offset * 8 + 5) / 6, last = bits / 6;
+  std::string digits;
+  for (std::size_t d = first; d < last; ++d) {
+    unsigned value = 0;
+    for (std::size_t bit = d * 6; bit < d * 6 + 6; ++bit) {
+      const auto byte = static_cast<unsigned char>(piece[bit / 8 - offset]);
+      value = value << 1 | ((byte >> (7 - bit % 8)) & 1);
     }
+    digits += alphabet[value];
   }
-  return cores;
+  return digits;
 }
 
-// The text with every base64 form of the secret replaced by the marker, its padding and the digits it shares
-// with its neighbours included.
-std::string hideBase64(std::string_view text, std::string_view secret) {
-  std::string out;
-  std::size_t copied = 0;
-  const std::vector<Base64Core> cores = base64Cores(secret);
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t start = 0, end = 0;
-    for (const Base64Core& core : cores) {
-      if (text.compare(at, core.digits.size(), core.digits) != 0) continue;
-      const auto digit = [&](std::size_t k) {
-        return k < text.size() && core.alphabet.find(text[k]) != std::string_view::npos;
-      };
-      start = core.sharedFirst && at > copied && digit(at - 1) ? at - 1 : at;
-      end = at + core.digits.size();
-      if (core.sharedLast && digit(end)) {
-        ++end;
-        for (int pad = 0; pad < 2 && end < text.size() && text[end] == '='; ++pad) ++end;
+// What the process knows of its secrets, made again at each new one and read by every line whole.
+struct Known {
+  struct Secret {
+    std::string value;
+    // Where each byte value stands in it.
+    std::array<std::vector<std::uint16_t>, 256> at;
+  };
+  std::vector<Secret> secrets;  // the longest first
+  // The base64 cores of every piece of kSecretRunMinLength bytes of every secret, by their digits.
+  std::unordered_map<std::string, Base64Core> cores;
+  std::set<std::size_t> coreLengths;
+};
+
+Known makeKnown(const std::vector<std::string>& values) {
+  Known known;
+  for (const std::string& value : values) {
+    Known::Secret secret;
+    secret.value = value;
+    for (std::size_t k = 0; k < value.size() && k <= 0xFFFF; ++k)
+      secret.at[static_cast<unsigned char>(value[k])].push_back(static_cast<std::uint16_t>(k));
+    const std::size_t piece = std::min(value.size(), kSecretRunMinLength);
+    for (std::size_t from = 0; from + piece <= value.size(); ++from) {
+      for (std::size_t a = 0; a < 2; ++a) {
+        for (std::size_t offset = 0; offset < 3; ++offset) {
+          std::string digits = base64CoreDigits(std::string_view(value).substr(from, piece), offset, kBase64Digits[a]);
+          known.coreLengths.insert(digits.size());
+          known.cores.emplace(std::move(digits), Base64Core{a, offset != 0, (offset + piece) * 8 % 6 != 0});
+        }
       }
-      break;
     }
-    if (end == 0) {
-      ++at;
-      continue;
-    }
-    out.append(text.substr(copied, start - copied));
-    out.append(kRedactedMarker);
-    copied = at = end;
+    known.secrets.push_back(std::move(secret));
   }
-  out.append(text.substr(copied));
-  return out;
+  return known;
 }
 
 std::mutex& secretsMutex() {
@@ -317,37 +388,109 @@ std::mutex& secretsMutex() {
   return mutex;
 }
 
-// The longest first, so that a value holding another is hidden whole.
+// The values as added, the longest first, and what is known of them.
 std::vector<std::string>& secretValues() {
   static std::vector<std::string> values;
   return values;
 }
+std::shared_ptr<const Known>& knownSecrets() {
+  static std::shared_ptr<const Known> known;
+  return known;
+}
 
-// The text with every known secret value replaced by the marker.
-std::string hideSecretValues(std::string_view text) {
-  std::vector<std::string> secrets;
-  {
-    std::lock_guard<std::mutex> lock(secretsMutex());
-    if (secretValues().empty()) return std::string(text);
-    secrets = secretValues();
-  }
-  std::string base64Hidden(text);
-  for (const std::string& secret : secrets) base64Hidden = hideBase64(base64Hidden, secret);
-  text = base64Hidden;
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t end = 0;
-    for (const std::string& secret : secrets)
-      if ((end = secretEndAt(text, i, secret)) != 0) break;
-    if (end != 0) {
-      out.append(kRedactedMarker);
-      i = end;
-    } else {
-      out += text[i++];
+// Marks every base64 form of a piece of a secret, its padding and the digits it shares with its neighbours
+// included.
+void markBase64(std::string_view text, const Known& known, std::vector<bool>& hidden) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (const std::size_t length : known.coreLengths) {
+      if (at + length > text.size()) break;
+      const auto core = known.cores.find(std::string(text.substr(at, length)));
+      if (core == known.cores.end()) continue;
+      const std::string_view alphabet = kBase64Digits[core->second.alphabet];
+      const auto digit = [&](std::size_t k) {
+        return k < text.size() && alphabet.find(text[k]) != std::string_view::npos;
+      };
+      std::size_t start = core->second.sharedFirst && at > 0 && digit(at - 1) ? at - 1 : at;
+      std::size_t end = at + length;
+      if (core->second.sharedLast && digit(end)) ++end;
+      if (end == text.size() || !digit(end))
+        for (int pad = 0; pad < 2 && end < text.size() && text[end] == '='; ++pad) ++end;
+      for (std::size_t k = start; k < end; ++k) hidden[k] = true;
     }
   }
+}
+
+// The text with every piece of a known secret of kSecretRunMinLength bytes or more (the whole of a shorter
+// one) replaced by the marker, a run of hidden characters by one marker.
+std::string hideSecretValues(std::string_view text) {
+  std::shared_ptr<const Known> known;
+  {
+    std::lock_guard<std::mutex> lock(secretsMutex());
+    known = knownSecrets();
+  }
+  if (!known || known->secrets.empty() || text.empty()) return std::string(text);
+  std::vector<bool> hidden(text.size(), false);
+  markBase64(text, *known, hidden);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const BytesRead read = bytesReadAt(text, i);
+    for (std::size_t b = 0; b < read.count; ++b) {
+      const unsigned char byte = read.bytes[b];
+      for (const Known::Secret& secret : known->secrets) {
+        const std::size_t enough = std::min(secret.value.size(), kSecretRunMinLength);
+        for (const std::uint16_t from : secret.at[byte]) {
+          if (secret.value.size() - from < enough) continue;
+          int budget = 64 * static_cast<int>(secret.value.size());
+          const Run run = longestRunAt(text, i, secret.value, from, budget);
+          // A blank at either end of a piece is the line's own as much as the secret's: it stays.
+          std::size_t start = i, end = run.end, bytes = run.bytes;
+          for (; start < end && isSpace(text[start]); ++start) --bytes;
+          for (; end > start && isSpace(text[end - 1]); --end) --bytes;
+          if (bytes < enough || start >= end) continue;
+          for (std::size_t k = start; k < end; ++k) hidden[k] = true;
+        }
+      }
+    }
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!hidden[i]) {
+      out += text[i];
+      continue;
+    }
+    if (i == 0 || !hidden[i - 1]) out.append(kRedactedMarker);
+  }
   return out;
+}
+
+// What a stored value stands for once its escapes are read: percent-decoded, and read as a form's ("+" a
+// blank); none when it holds no escape.
+std::vector<std::string> decodedForms(const std::string& value) {
+  std::vector<std::string> forms;
+  for (const bool form : {false, true}) {
+    std::string text = value;
+    // Stored encoded twice, it is read again.
+    for (int round = 0; round < 3; ++round) {
+      std::string out;
+      bool changed = false;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const int byte = percentByteAt(text, i); byte >= 0) {
+          out += static_cast<char>(byte);
+          i += 2;
+          changed = true;
+        } else if (form && text[i] == '+') {
+          out += ' ';
+          changed = true;
+        } else {
+          out += text[i];
+        }
+      }
+      if (!changed) break;
+      text = std::move(out);
+      forms.push_back(text);
+    }
+  }
+  return forms;
 }
 
 }  // namespace
@@ -357,14 +500,22 @@ void addSecretValue(std::string_view value) {
   std::lock_guard<std::mutex> lock(secretsMutex());
   std::vector<std::string>& values = secretValues();
   if (std::find(values.begin(), values.end(), value) != values.end()) return;
-  values.emplace_back(value);
+  // A token is often stored as its issuer wrote it into a form or a URL; a server may echo what it stands for.
+  std::vector<std::string> forms{std::string(value)};
+  for (std::string& form : decodedForms(std::string(value))) forms.push_back(std::move(form));
+  for (std::string& form : forms) {
+    if (form.size() < kSecretValueMinLength || std::find(values.begin(), values.end(), form) != values.end()) continue;
+    values.push_back(std::move(form));
+  }
   std::stable_sort(values.begin(), values.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  knownSecrets() = std::make_shared<const Known>(makeKnown(values));
 }
 
 void clearSecretValues() {
   std::lock_guard<std::mutex> lock(secretsMutex());
   secretValues().clear();
+  knownSecrets().reset();
 }
 
 bool isSecretFieldName(std::string_view name) {

@@ -15,10 +15,13 @@
 // Text inside a JSON string counts as well: its escapes (\", \n, \u000a) are
 // read as the characters they stand for, so a request echoed in a JSON body is
 // redacted as the request would be.
-// - every value given to addSecretValue, wherever it stands and however it is
-//   written: as it is, percent-encoded (whole or in part, once or twice, hex digits
-//   of either case, "+" for a blank), escaped in a JSON string ("\/", "\u0026", a
-//   character outside ASCII as "\u00c9" or a surrogate pair), or base64-encoded
+// - every value given to addSecretValue, and what it stands for once its escapes are
+//   read (a token stored as written into a form), and every piece of kSecretRunMinLength
+//   characters or more of either, wherever it stands and however it is written: as it
+//   is, percent-encoded (whole or in part, once or twice, hex digits of either case, "+"
+//   for a blank), escaped in a JSON string ("\/", "\u0026", a character outside ASCII as
+//   "\u00c9" or a surrogate pair), quoted-printable as in a mail ("=3D", soft line breaks)
+//   or a header's RFC 2047 words ("=3D", "_" for a blank, or base64), or base64-encoded
 //   (either alphabet, alone or at any offset inside a longer encoded text).
 //   A name does not tell where a value holding an encoded "&" ends; the value does.
 // Applying it twice gives the same text as applying it once.
@@ -36,6 +39,8 @@ std::string redactSecrets(std::string_view text);
 // A credential the process holds (a service's token or secret), hidden from here on. Values shorter than
 // kSecretValueMinLength are not kept: they would hide common words. Thread-safe.
 inline constexpr std::size_t kSecretValueMinLength = 6;
+// The shortest piece of a known secret that is hidden where it stands alone: a cut echo still tells of it.
+inline constexpr std::size_t kSecretRunMinLength = 6;
 void addSecretValue(std::string_view value);
 // Tests: forgets the values added.
 void clearSecretValues();

@@ -66,6 +66,7 @@ void Dailymile::startConnection(const std::string& method, const std::string& pa
   }
   connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(apiBaseURL() + pathAndQuery, this, false);
   if (!connection_) return;  // offline: nothing goes and no callback comes
+  connection_->setFollowsOnlySameRequestRedirects();
   if (timeLimit_ > 0) connection_->setOverallTimeout(timeLimit_);
   connection_->setMethod(method);
   if (jsonBody) {
@@ -258,6 +259,7 @@ void Dailymile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
           this, false);
       sendPostNotification_ = false;
       if (connectionPutTrack_) {
+        connectionPutTrack_->setFollowsOnlySameRequestRedirects();
         if (timeLimit_ > 0) connectionPutTrack_->setOverallTimeout(timeLimit_);
         connectionPutTrack_->setMethod("PUT");
         connectionPutTrack_->setBody(*track);

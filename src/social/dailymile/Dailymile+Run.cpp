@@ -1,7 +1,7 @@
 // The ride's automatic entries: the shared run handler decides when, the
 // automatic message dispatch hands the texts back to sendAutoEntry. A deleted
 // ride's posted entry leaves the service with it.
-#include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,25 +19,27 @@ namespace kelvo {
 
 namespace {
 
-// A ride's automatic entries. They go one at a time, each after the reply to the one before: sent at once, a
-// later update could reach the service before an earlier one and leave the entry as it was before (a done ride
-// shown stopped), and an update sent while the entry is being created would find no entry ID yet and create a
-// second entry. One waits behind the one in flight, a newer one taking its place: the entry's last state
-// follows the one in flight. Each body is built as its event happens, so a stop update sent after the ride is
-// done still says stopped. Each request has its own time limit; what is not sent is noted for the rider.
+// The rides' automatic entries. They go one at a time, each after the reply to the one before, whatever
+// ride it is of: sent at once, a later update could reach the service before an earlier one and leave the
+// entry as it was before (a done ride shown stopped), an update sent while the entry is being created would
+// find no entry ID yet and create a second entry, and a ride that finishes an earlier ride left stopped would
+// have two requests on their way. Of each ride one entry waits, a newer one taking its place: the entry's last
+// state follows the one in flight. Each body is built as its event happens, so a stop update sent after the
+// ride is done still says stopped. Each request has its own time limit; what is not sent is noted for the
+// rider.
 class AutoEntries : public DailymileApiDelegate {
  public:
   void send(std::int32_t runID, std::int32_t type, std::string json) {
     finished_.clear();
     Entry entry{runID, type, std::move(json)};
-    for (Ride& ride : rides_) {
-      if (ride.sending.runID == runID) {
-        if (ride.waiting) AutoMessage::noteNotSent(name(*ride.waiting, true), AutoMessage::kReplacedReason);
-        ride.waiting = std::move(entry);
-        return;
-      }
+    if (!sending_) return launch(std::move(entry));
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (it->runID != runID) continue;
+      AutoMessage::noteNotSent(name(*it, updates(*it)), AutoMessage::kReplacedReason);
+      waiting_.erase(it);
+      break;
     }
-    launch(std::move(entry));
+    waiting_.push_back(std::move(entry));
   }
   void dailymileApiSucceeded_response(Dailymile* call, const ns::Value&) override { finish(call, std::nullopt); }
   void dailymileApiFailed_error_textResponse_textContentType(Dailymile* call, const std::optional<ns::Error>& error,
@@ -48,22 +50,17 @@ class AutoEntries : public DailymileApiDelegate {
     const std::string reason = AutoMessage::notSentReason(error, error ? std::nullopt : textResponse);
     finish(call, track ? "its track: " + reason : reason, AutoMessage::serviceGivesUp(error));
   }
-  std::size_t size() const {
-    std::size_t n = rides_.size();
-    for (const Ride& ride : rides_) n += ride.waiting ? 1 : 0;
-    return n;
-  }
+  std::size_t size() const { return (sending_ ? 1 : 0) + waiting_.size(); }
   std::vector<std::string> onTheirWay() const {
     std::vector<std::string> names;
-    for (const Ride& ride : rides_) {
-      names.push_back(name(ride.sending, ride.update));
-      if (ride.waiting) names.push_back(name(*ride.waiting, true));
-    }
+    if (sending_) names.push_back(name(sending_->entry, sending_->update));
+    for (const Entry& entry : waiting_) names.push_back(name(entry, updates(entry)));
     return names;
   }
   void cancelAll() {
-    for (Ride& ride : rides_) ride.call->cancel();
-    rides_.clear();
+    if (sending_) sending_->call->cancel();
+    sending_.reset();
+    waiting_.clear();
   }
   void giveUp(const std::string& reason) {
     for (const std::string& entry : onTheirWay()) AutoMessage::noteNotSent(entry, reason);
@@ -76,15 +73,18 @@ class AutoEntries : public DailymileApiDelegate {
     std::int32_t type;
     std::string json;
   };
-  struct Ride {
-    Entry sending;
+  struct Sending {
+    Entry entry;
     std::shared_ptr<Dailymile> call;
     bool update;
-    std::optional<Entry> waiting;
   };
   static std::string name(const Entry& entry, bool update) {
     return AutoMessage::messageName(kAutoMessageTransportDailymileMessage, entry.type,
                                     update ? "entry update" : "entry");
+  }
+  // Whether a waiting entry goes as an update: its ride's entry exists, or the one on its way makes it.
+  bool updates(const Entry& entry) const {
+    return (sending_ && sending_->entry.runID == entry.runID) || !Run::getDailymileEntryIDForRun(entry.runID).empty();
   }
   void launch(Entry entry) {
     auto call = std::make_shared<Dailymile>();
@@ -93,29 +93,32 @@ class AutoEntries : public DailymileApiDelegate {
     const bool update = !Run::getDailymileEntryIDForRun(entry.runID).empty();
     const std::int32_t runID = entry.runID;
     std::string json = entry.json;
-    rides_.push_back({std::move(entry), call, update, std::nullopt});
+    sending_ = Sending{std::move(entry), call, update};
     call->apiEntriesWithRunID_json(runID, json);
     // Offline (or not started): no callback will come.
     if (!call->connection() || !call->connection()->loading())
       finish(call.get(), gAppOffline ? std::nullopt : std::optional<std::string>("no request could be made"));
   }
-  // giveUp: the service is not tried again for the ride, its waiting entry said not sent.
+  // giveUp: the service is not tried again, its waiting entries said not sent.
   void finish(Dailymile* call, const std::optional<std::string>& reason, bool giveUp = false) {
+    if (!sending_ || sending_->call.get() != call) return;
     // The call is still on its stack (and may start the next): release it at the next send.
-    auto it = std::find_if(rides_.begin(), rides_.end(), [call](const Ride& r) { return r.call.get() == call; });
-    if (it == rides_.end()) return;
-    if (reason) AutoMessage::noteNotSent(name(it->sending, it->update), *reason);
-    finished_.push_back(it->call);
-    std::optional<Entry> next = std::move(it->waiting);
-    rides_.erase(it);
-    if (next && giveUp) {
-      AutoMessage::noteNotSent(name(*next, true), AutoMessage::notTriedReason());
-      next.reset();
+    if (reason) AutoMessage::noteNotSent(name(sending_->entry, sending_->update), *reason);
+    if (giveUp) {
+      for (const Entry& entry : waiting_)
+        AutoMessage::noteNotSent(name(entry, updates(entry)), AutoMessage::notTriedReason());
+      waiting_.clear();
     }
-    // The ride's waiting entry goes now, as an update once the reply stored the entry's ID.
-    if (next) launch(std::move(*next));
+    finished_.push_back(sending_->call);
+    sending_.reset();
+    if (waiting_.empty()) return;
+    // The next entry goes now, as an update once a reply stored its ride's entry ID.
+    Entry next = std::move(waiting_.front());
+    waiting_.pop_front();
+    launch(std::move(next));
   }
-  std::vector<Ride> rides_;
+  std::optional<Sending> sending_;
+  std::deque<Entry> waiting_;
   std::vector<std::shared_ptr<Dailymile>> finished_;
 };
 

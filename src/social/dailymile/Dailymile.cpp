@@ -160,6 +160,7 @@ std::string Dailymile::accessToken() {
   return settings().accessToken;
 }
 void Dailymile::setAccessToken(const std::string& token) {
+  ns::addSecretValue(token);
   settings().accessToken = token;
   writeString("accessToken", token);
   if (!token.empty()) DailymilePersonEntries::updateAndShowAlertOnError(true);
@@ -451,6 +452,7 @@ void Dailymile::classInit() {
     if (stmt.step() == SQLITE_ROW) {
       s.dailymileEnabled = stmt.columnBOOL();
       s.accessToken = stmt.columnNSString();
+      ns::addSecretValue(s.accessToken);
       s.username = stmt.columnNSString();
       s.displayName = stmt.columnNSString();
       for (std::int32_t type = 0; type < 4; ++type) {

@@ -161,6 +161,9 @@ void FBRequest::connect() {
   if (url) {
     net::URLRequest request(*url, kTimeoutInterval);
     request.overallTimeout = timeLimit_;
+    // The token travels in the query and the body: never to another host, never dropped for an answer that
+    // would pass for the service's.
+    request.redirects = net::RedirectRule::SameRequest;
     request.setValue_forHTTPHeaderField(kUserAgent, "User-Agent");
     request.httpMethod = httpMethod_;
     if (httpMethod_ == "POST") {

@@ -14,6 +14,7 @@
 #include "foundation/NeighbourCalls.h"
 #include "messaging/AutoMessage.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Redact.h"
 #include "social/facebook/TXFacebook.h"
 #include "social/facebook/TXFacebookGlobals.h"
 #include "storage/SQLStatement.h"
@@ -79,6 +80,8 @@ void TXFacebookGlobals::load() {
     TXFacebookSettings& s = settings;
     s.facebookEnabled = stmt.columnBOOL();
     s.accessToken = stmt.columnNSString();
+    // Hidden from every line written from now on, however a server or a request writes it.
+    ns::addSecretValue(s.accessToken);
     s.expirationInterval = stmt.columnDouble();
     s.uid = stmt.columnNSString();
     s.userName = stmt.columnNSString();

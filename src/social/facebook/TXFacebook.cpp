@@ -11,6 +11,7 @@
 #include "foundation/Identity.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Redact.h"
 #include "social/facebook/Facebook.h"
 #include "social/facebook/FacebookWall.h"
 #include "social/facebook/TXFacebookGlobals.h"
@@ -71,7 +72,12 @@ bool urlEndsWith(const FBRequest* request, const std::string& tail) {
     store(#column, [&](SQLStatement& stmt) { stmt.bindBOOL(v); }); \
   }
 
-KELVO_FACEBOOK_TEXT(accessToken, setAccessToken, accessToken)
+std::string TXFacebook::accessToken() { return settings().accessToken; }
+void TXFacebook::setAccessToken(const std::string& v) {
+  ns::addSecretValue(v);  // hidden from every line written from now on
+  if (TXFacebookSettings* s = mutableSettings()) s->accessToken = v;
+  store("accessToken", [&](SQLStatement& stmt) { stmt.bindNSString(settings().accessToken); });
+}
 KELVO_FACEBOOK_TEXT(uid, setUID, uid)
 KELVO_FACEBOOK_TEXT(userName, setUserName, userName)
 KELVO_FACEBOOK_TEXT(postOnStartItems, setPostOnStartItems, postOnStartItems)

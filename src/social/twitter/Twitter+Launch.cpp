@@ -10,6 +10,7 @@
 #include "foundation/NeighbourCalls.h"
 #include "messaging/AutoMessage.h"
 #include "ns/Locale.h"
+#include "ns/Redact.h"
 #include "social/twitter/Twitter.h"
 #include "social/twitter/TwitterGlobals.h"
 
@@ -61,6 +62,9 @@ void TwitterGlobals::load() {
   s.requestTokenSecret = stmt.columnNSString();
   s.accessToken = stmt.columnNSString();
   s.accessTokenSecret = stmt.columnNSString();
+  // Credentials are hidden from every line written from now on, however a server or a request writes them.
+  for (const std::string* secret : {&s.requestToken, &s.requestTokenSecret, &s.accessToken, &s.accessTokenSecret})
+    ns::addSecretValue(*secret);
   s.userID = stmt.columnNSString();
   s.screenName = stmt.columnNSString();
   s.twitterEnabled = stmt.columnBOOL();

@@ -13,6 +13,7 @@
 #include "foundation/codec/SBJSON.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Redact.h"
 #include "ns/URL.h"
 #include "social/twitter/TwitterFriendsTimeline.h"
 #include "social/twitter/TwitterGlobals.h"
@@ -107,6 +108,14 @@ ns::Dict dictFromQuery(const std::string& text) {
     if (TwitterSettings* s = mutableSettings()) s->column = v; \
     storeText(#column, v);                                     \
   }
+// A credential: hidden from every line written from now on, however it is written there.
+#define KELVO_TWITTER_SECRET(getter, setter, column)           \
+  std::string Twitter::getter() { return settings().column; }  \
+  void Twitter::setter(const std::string& v) {                 \
+    ns::addSecretValue(v);                                     \
+    if (TwitterSettings* s = mutableSettings()) s->column = v; \
+    storeText(#column, v);                                     \
+  }
 #define KELVO_TWITTER_BOOL(getter, setter, column)             \
   bool Twitter::getter() { return settings().column; }         \
   void Twitter::setter(bool v) {                               \
@@ -114,9 +123,9 @@ ns::Dict dictFromQuery(const std::string& text) {
     storeBool(#column, v);                                     \
   }
 
-KELVO_TWITTER_TEXT(requestToken, setRequestToken, requestToken)
-KELVO_TWITTER_TEXT(requestTokenSecret, setRequestTokenSecret, requestTokenSecret)
-KELVO_TWITTER_TEXT(accessToken, setAccessToken, accessToken)
+KELVO_TWITTER_SECRET(requestToken, setRequestToken, requestToken)
+KELVO_TWITTER_SECRET(requestTokenSecret, setRequestTokenSecret, requestTokenSecret)
+KELVO_TWITTER_SECRET(accessToken, setAccessToken, accessToken)
 KELVO_TWITTER_TEXT(userID, setUserID, userID)
 KELVO_TWITTER_TEXT(screenName, setScreenName, screenName)
 KELVO_TWITTER_TEXT(tweetOnStartItems, setTweetOnStartItems, tweetOnStartItems)
@@ -133,10 +142,12 @@ KELVO_TWITTER_BOOL(tweetOnDone, setTweetOnDone, tweetOnDone)
 KELVO_TWITTER_BOOL(promptOnDone, setPromptOnDone, promptOnDone)
 
 #undef KELVO_TWITTER_TEXT
+#undef KELVO_TWITTER_SECRET
 #undef KELVO_TWITTER_BOOL
 
 std::string Twitter::accessTokenSecret() { return settings().accessTokenSecret; }
 void Twitter::setAccessTokenSecret(const std::string& v) {
+  ns::addSecretValue(v);
   if (TwitterSettings* s = mutableSettings()) s->accessTokenSecret = v;
   storeText("accessTokenSecret", v);
   if (!v.empty()) TwitterFriendsTimeline::updateAndShowAlertOnError(true);
