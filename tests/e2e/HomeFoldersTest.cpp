@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTrack = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+const std::string kFifo = "it is a FIFO, not a regular file";
 
 // Everything under `folder`: each entry's kind, and each file's size and a digest of its bytes, by its path.
 std::map<std::string, std::string> treeOf(const std::string& folder) {
@@ -142,21 +143,24 @@ TEST_F(HomeFoldersTest, AFolderSwappedForALinkIsNeverWrittenThroughOrEmptied) {
   EXPECT_TRUE(fs::exists(home_ + "/Documents/Voices/kitvoice/kitvoice.ini"));
 }
 
-// A FIFO without a writer where the home keeps a file that is read or appended to: the log's file, a voice's
-// databases. No command waits on it: each ends, says why, and the others go on without the file.
-TEST_F(HomeFoldersTest, AFIFOInTheHomeIsNeverWaitedOn) {
-  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
-  const std::string voices = dir_ + "/voices";
-  ASSERT_EQ(makeTestVoice(voices + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
-  const auto fifoInPlaceOf = [](const std::string& path) {
+// A FIFO without a writer where the home keeps a file that is read or appended to (the log's file, a voice's
+// databases) is never waited on: each command ends, says why, and the others go on without the file.
+class HomeFIFOTest : public HomeFoldersTest {
+ protected:
+  static void fifoInPlaceOf(const std::string& path) {
     fs::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
-  };
-  const auto run = [&](const std::string& args) {
+  }
+  // What kelvo ARGS says, on both outputs, then "status N".
+  Result run(const std::string& args) const {
     return runShell("timeout 30 " + std::string(KELVO_EXE) + " --home " + home_ + " " + args +
                     " 2>&1; echo \"status $?\"");
-  };
-  // The log's newest file.
+  }
+};
+
+// The log's newest file: no command waits on it, and each says why it has no log.
+TEST_F(HomeFIFOTest, TheLogsFileIsNeverWaitedOn) {
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
   const std::string log = home_ + "/Documents/applog.01";
   fifoInPlaceOf(log);
   const std::string said = "kelvo: the log is not read or written: " + log + ": it is a FIFO, not a regular file\n";
@@ -172,20 +176,23 @@ TEST_F(HomeFoldersTest, AFIFOInTheHomeIsNeverWaitedOn) {
   const Result folder = run("runs");
   EXPECT_TRUE(has(folder.out, "kelvo: the log is not read or written: " + log + ": it is a folder\nAll\n"))
       << folder.out;
-  fs::remove(log);
-  // A voice's databases, in a folder of voices the command is given and in the home's: speaking refuses the
-  // voice naming the file, and a ride or an announcement goes on without it.
+}
+
+// A voice's databases, in a folder of voices the command is given and in the home's: speaking refuses the voice
+// naming the file, and a ride or an announcement goes on without it.
+TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  const std::string voices = dir_ + "/voices";
+  ASSERT_EQ(makeTestVoice(voices + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
   struct Case {
     std::string file, args, says;
   };
   const std::string given = dir_ + "/fifo-voices";
   const Case cases[] = {
       {"Kit.dip", "speak --voice Kit --voices-dir " + given + " --out " + dir_ + "/x.aiff mama",
-       "kelvo speak: the voice Kit does not open: cannot read " + given +
-           "/Kit/Kit.dip: it is a FIFO, not a regular "
-           "file\nstatus 1\n"},
+       "kelvo speak: the voice Kit does not open: cannot read " + given + "/Kit/Kit.dip: " + kFifo + "\nstatus 1\n"},
       {"Kit.pro", "speak --voice Kit --voices-dir " + given + " --out " + dir_ + "/x.aiff mama",
-       "cannot read " + given + "/Kit/Kit.pro: it is a FIFO, not a regular file\nstatus 1\n"},
+       "cannot read " + given + "/Kit/Kit.pro: " + kFifo + "\nstatus 1\n"},
       {"Kit.dic", "announce --run 1", "status 0\n"},
       {"Kit.dip", "ride --gpx " + kTrack + " --every 0", "status 0\n"},
   };

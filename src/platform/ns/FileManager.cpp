@@ -867,6 +867,8 @@ void removeEntryAt(int folder, const std::string& name, const struct stat& st) {
 void clearOpenedFolder(int fd, const std::string& path,
                        const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide) {
   if (fd < 0 || refusedInReadOnlyHome(path)) return;
+  // From its first entry, however far it was listed before.
+  (void)::lseek(fd, 0, SEEK_SET);
   clearOpenFolder(fd, path, decide);
 }
 
