@@ -15,6 +15,7 @@
 #include "ns/Bundle.h"
 #include "ns/Date.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/URL.h"
 
 namespace kelvo {
@@ -91,7 +92,9 @@ std::optional<AudioList::WriteFailure>& writeFailure() {
 }
 }  // namespace
 
-void AudioList::noteWriteFailure(const std::string& path, int error) {
+void AudioList::noteWriteFailure(const std::string& given, int error) {
+  // A scratch file made in the held tmp/ is said by that folder's own path.
+  const std::string path = ns::pathThroughDescriptor(given);
   applog("AudioList", "%@ could not be written: %s", path, std::strerror(error));
   if (!writeFailure()) writeFailure() = WriteFailure{path, error};
 }

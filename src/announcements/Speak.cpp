@@ -12,6 +12,7 @@
 #include "foundation/Identity.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/RunLoop.h"
 #include "ns/StringEncoding.h"
 #include "speech/core/api/ZedezovSpeech.h"
@@ -281,7 +282,13 @@ void Speak::deleteVoiceID(const std::string& voiceID) {
     return;
   }
   applog("Speak deleteVoiceID", "%@", *folder);
-  ns::FileManager::defaultManager().removeItemAtPath(*folder);
+  // Removed from the home's own voices folder as opened now: one exchanged for a link is left alone.
+  const ns::HeldFolder voices(gSpeakGlobals->voicesDirectory, false, false);
+  if (voices.isOpen())
+    ns::FileManager::defaultManager().removeItemAtPath(voices.path() + "/" +
+                                                       std::filesystem::path(*folder).filename().string());
+  else
+    applog("Speak deleteVoiceID", "%@", voices.problem());
   gSpeakGlobals->load();
 }
 

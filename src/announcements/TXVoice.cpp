@@ -27,6 +27,7 @@
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PausePoints.h"
@@ -773,7 +774,7 @@ bool voicesOpen(const std::string& folder, std::string* problem) {
 // what moves where ("placing": the voices folder, then each entry's name, NUL-separated, as a name may hold
 // any other byte). Once the list is gone the install is done.
 struct VoiceStaging {
-  std::string root = ns::FileManager::temporaryDirectory() + "voice-unpacking";
+  std::string root = ns::FileManager::scratchDirectory() + "voice-unpacking";
   std::string unpacked = root + "/new", replaced = root + "/old", placing = root + "/placing";
 };
 
@@ -787,7 +788,9 @@ bool present(const std::string& path) {
 bool renameEntry(const std::string& from, const std::string& to, std::string* why) {
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
-  if (ec) *why = ns::format("cannot move %@ to %@: %@", from, to, ec.message());
+  if (ec)
+    *why = ns::format("cannot move %@ to %@: %@", ns::pathThroughDescriptor(from), ns::pathThroughDescriptor(to),
+                      ec.message());
   return !ec;
 }
 
@@ -799,8 +802,9 @@ bool writePlacingList(const VoiceStaging& staging, const std::string& voices, co
 }
 
 // Moves back what the listed install had moved into the voices folder, and the entries it replaced into
-// their places. Each move is made only where the one before it left things, so an undo that is itself ended
-// is done again from where it stopped. False (logged) when an entry could not be put back.
+// their places, in the home's own voices folder as opened now. Each move is made only where the one before it
+// left things, so an undo that is itself ended is done again from where it stopped. False (logged) when an
+// entry could not be put back.
 bool undoPlacing(const VoiceStaging& staging) {
   const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(staging.placing);
   std::vector<std::string> list;
@@ -813,7 +817,12 @@ bool undoPlacing(const VoiceStaging& staging) {
     }
   }
   if (list.empty() || list[0].empty()) return false;
-  const std::string voices = list[0];
+  const ns::HeldFolder folder(list[0], true, false);
+  if (!folder.isOpen()) {
+    applog("InstallVoiceArchive", "%@", folder.problem());
+    return false;
+  }
+  const std::string voices = folder.path();
   bool undone = true;
   for (std::size_t i = 1; i < list.size(); ++i) {
     const std::string& name = list[i];
@@ -832,9 +841,15 @@ bool undoPlacing(const VoiceStaging& staging) {
 
 }  // namespace
 
-bool InstallVoiceArchive(const std::string& zipPath, std::string* problem) {
+bool InstallVoiceArchive(const std::string& zipPath, std::string* problem, const VoiceInstallFinishing& finishing) {
   const char* tag = "InstallVoiceArchive";
-  auto refuse = [&](const std::string& why) {
+  auto refuse = [&](std::string why) {
+    // The scratch folder by its own path, not the descriptor it is reached through.
+    const std::string scratch = ns::FileManager::scratchDirectory();
+    const std::string shown = ns::pathThroughDescriptor(scratch) + "/";
+    for (std::size_t at = why.find(scratch); scratch != shown && at != std::string::npos;
+         at = why.find(scratch, at + shown.size()))
+      why.replace(at, scratch.size(), shown);
     applog(tag, "%@", why);
     if (problem) *problem = why;
     return false;
@@ -860,12 +875,18 @@ bool InstallVoiceArchive(const std::string& zipPath, std::string* problem) {
     removeQuietly(staging.root);
     return refuse(ns::format("refused %@: %@", zipPath, why));
   }
-  const std::string voices = Speak::voicesDirectory();
-  if (!files.fileExistsAtPath(voices)) files.createDirectoryAtPath(voices, true);
+  // The home's own voices folder, opened once: one exchanged for a link (to a user's folder) is refused, and
+  // what moves in or aside below stays in the folder opened.
+  const ns::HeldFolder voicesFolder(Speak::voicesDirectory(), true, false);
+  if (!voicesFolder.isOpen()) {
+    removeQuietly(staging.root);
+    return refuse(voicesFolder.problem() + "; nothing was installed");
+  }
+  const std::string voices = voicesFolder.path();
   // Each entry (a voice's folder) moves in one rename; one of the same name goes aside just before, and back
   // should the install not finish, here or, after the process ended, at the next start.
   const std::vector<std::string> names = files.contentsOfDirectoryAtPath(staging.unpacked);
-  if (!writePlacingList(staging, voices, names)) {
+  if (!writePlacingList(staging, Speak::voicesDirectory(), names)) {
     removeQuietly(staging.root);
     return refuse(ns::format("cannot write %@", staging.placing));
   }
@@ -891,7 +912,11 @@ bool InstallVoiceArchive(const std::string& zipPath, std::string* problem) {
     return refuse(why);
   }
   // The install is done once the list is gone; what it replaced goes with the rest.
-  removeQuietly(staging.placing);
+  const auto finish = [&] { removeQuietly(staging.placing); };
+  if (finishing)
+    finishing(names, finish);
+  else
+    finish();
   removeQuietly(staging.root);
   return true;
 }

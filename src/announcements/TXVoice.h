@@ -9,6 +9,7 @@
 // notifications below, with no object.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -228,7 +229,13 @@ inline constexpr double kVoiceDownloadDeadline = 1800;
 // the archive is refused, cannot be unpacked or holds a voice that does not
 // open; nothing of it is left behind and the voices already there stay.
 // *problem (when given) then says why, without the log line's stamp and tag.
-bool InstallVoiceArchive(const std::string& zipPath, std::string* problem = nullptr);
+// `finishing`, when given, is handed the names of the folders placed and the step that makes the install whole
+// (once it has run the voices are in place for good), and runs that step: a caller holds signals back around it
+// and notes what was installed.
+using VoiceInstallFinishing =
+    std::function<void(const std::vector<std::string>& names, const std::function<void()>& finish)>;
+bool InstallVoiceArchive(const std::string& zipPath, std::string* problem = nullptr,
+                         const VoiceInstallFinishing& finishing = nullptr);
 // Takes back out of the voices directory what an install that never finished (its process ended on the way)
 // had moved in, puts back what it replaced, and removes what it left in the temporary directory. Only for
 // the process that holds the home: an install under way elsewhere would be undone.

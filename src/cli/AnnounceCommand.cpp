@@ -12,10 +12,12 @@
 #include "audio/AudioSink.h"
 #include "cli/Arguments.h"
 #include "cli/Cli.h"
+#include "cli/RideSignals.h"
 #include "foundation/Exception.h"
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/RunLoop.h"
 #include "recording/Model.h"
 #include "storage/Run.h"
@@ -24,6 +26,9 @@ namespace {
 
 // The longest an announcement may take before the command gives up on its end.
 constexpr double kPlayLimit = 600.0;
+
+// Where a file is, as said: one in the held tmp/ by that folder's own path.
+std::string shown(const std::string& path) { return ns::pathThroughDescriptor(path); }
 
 std::string joined(const std::vector<std::string>& names) {
   std::string line;
@@ -76,14 +81,18 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
   // The file: --out, else the global --audio-out, else one in the home's temporary folder.
   std::shared_ptr<audio::WavFileSink> sink = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current());
   const std::shared_ptr<audio::AudioSink> before = audio::AudioSink::current();
+  bool ownFile = false;
   if (!out.empty() || !sink) {
+    ownFile = out.empty();
     if (out.empty()) {
-      ns::FileManager::defaultManager().createDirectoryAtPath(ns::FileManager::temporaryDirectory(), true);
-      out = ns::FileManager::temporaryDirectory() + "announcement.wav";
+      // In the home's tmp/ as the command holds it: a link put in its place meanwhile leads nowhere.
+      ns::FileManager::defaultManager().createDirectoryAtPath(ns::FileManager::scratchDirectory(), true);
+      out = ns::FileManager::scratchDirectory() + "announcement.wav";
     }
     std::string error;
     sink = audio::WavFileSink::create(out, &error);
     if (!sink) {
+      if (const std::size_t at = error.find(out); at != std::string::npos) error.replace(at, out.size(), shown(out));
       std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(error).c_str());
       return 1;
     }
@@ -125,7 +134,7 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
       ns::RunLoop::main().runUntilIdle();
       kelvo::AudioList::setPlayObserver(nullptr);
       status = 0;
-      if (const std::string failure = cli::announcementWriteFailure(sink->path()); !failure.empty()) {
+      if (const std::string failure = cli::announcementWriteFailure(shown(sink->path())); !failure.empty()) {
         std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(failure).c_str());
         status = 1;
       }
@@ -145,13 +154,17 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
     sink->discard();
   } else if (!sink->close()) {
     std::fprintf(stderr, "kelvo announce: %s\n",
-                 cli::terminalSafe(cli::writeFailureText(sink->path(), sink->error())).c_str());
+                 cli::terminalSafe(cli::writeFailureText(shown(sink->path()), sink->error())).c_str());
     status = 1;
+  } else if (ownFile) {
+    // Its own output, not one the command was given: said as it is in place, as theirs are.
+    cli::RideSignals::noteDone(cli::terminalSafe(shown(sink->path())) + " was written");
   }
   audio::AudioSink::setCurrent(before == sink ? nullptr : before);
   if (status == 0) {
     for (const auto& names : said) std::printf("%s\n", cli::terminalSafe(joined(names)).c_str());
-    std::printf("%s\n", cli::terminalSafe(ns::format("wav: %@ (%.2f s)", sink->path(), sink->duration())).c_str());
+    std::printf("%s\n",
+                cli::terminalSafe(ns::format("wav: %@ (%.2f s)", shown(sink->path()), sink->duration())).c_str());
   }
   return status;
 }

@@ -170,6 +170,9 @@ void openHome(const Options& o) {
   ns::setLogSink([&beforeTheLog](const std::string& line) { beforeTheLog.push_back(line); });
   ns::FileManager::setupHome(platform::Environment::current().home, kelvo::kSQLDatabaseFileName);
   kelvo::applogInit();
+  // A log file that is no regular file is never waited on: the command goes on without its log, saying why.
+  if (const std::string problem = kelvo::applogOpenProblem(); !problem.empty())
+    std::fprintf(stderr, "kelvo: the log is not read or written: %s\n", terminalSafe(problem).c_str());
   kelvo::applogSetEchoToStderr(o.verbose, terminalSafeLines);
   // What the application notes for itself (the requests it makes on its own that the network policy
   // refuses, the screens' diagnostics) belongs in its log: the terminal is for what the user asked.
@@ -270,7 +273,8 @@ ParsedCommand parseLogCommand(const Options&, const std::vector<std::string>& ar
   }
   return ParsedCommand([n] {
     std::fputs(terminalSafeLines(kelvo::applogText(static_cast<std::uint32_t>(n))).c_str(), stdout);
-    return 0;
+    // Its newest lines could not be read (said as the home was opened).
+    return kelvo::applogOpenProblem().empty() ? 0 : 1;
   });
 }
 

@@ -11,6 +11,7 @@
 #include "app/AppShellHost.h"
 #include "cli/Arguments.h"
 #include "cli/Cli.h"
+#include "cli/RideSignals.h"
 #include "foundation/Applog.h"
 #include "foundation/Exception.h"
 #include "ns/FileManager.h"
@@ -115,8 +116,9 @@ int info() {
   return reportIntegrity("") ? 0 : 1;
 }
 
-// Upgrades the open database, the file at `path`.
-int upgrade(const std::string& path) {
+// Upgrades the open database, the file at `path`; `stays` when that is the home's own, whose upgrade stays
+// once made (said so, however the command ends after).
+int upgrade(const std::string& path, bool stays = false) {
   std::int32_t before = currentVersion();
   std::int32_t decision = SQLStatement::databaseMaintenanceRequired();
   print(ns::format("version: %d", before));
@@ -124,6 +126,8 @@ int upgrade(const std::string& path) {
   if (decision == 2) return 1;
   SQLStatement::databaseMaintenance();
   std::int32_t after = currentVersion();
+  if (stays && (after != before || decision == 3))
+    cli::RideSignals::noteDone(cli::terminalSafe(path) + " was upgraded");
   if (after != before) print(ns::format("upgrade steps run: %d to %d (%d)", before, after - 1, after - before));
   if (decision == 3) print("compacted");
   // The steps bring the tables and columns; what else the file holds must not undo them.
@@ -142,6 +146,7 @@ int vacuum() {
   if (!reportIntegrity("; it is not compacted")) return 1;
   long long before = SQLStatement::databaseSize();
   SQLStatement::vacuum();
+  cli::RideSignals::noteDone(cli::terminalSafe(SQLStatement::databasePath()) + " was compacted");
   print(ns::format("size: %lld bytes, was %lld bytes", static_cast<long long>(SQLStatement::databaseSize()), before));
   return reportIntegrity(" after the compaction") ? 0 : 1;
 }
@@ -183,7 +188,13 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   }
   if (status == 0) {
     bool existed = false;
-    if (!ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(copy, target, &existed, &error)) {
+    bool moved = false;
+    // In place and said so as one: a signal that comes meanwhile ends the command once it is said.
+    cli::RideSignals("db").holdDuring([&] {
+      moved = ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(copy, target, &existed, &error);
+      if (moved && !existed) cli::RideSignals::noteDone(cli::terminalSafe(target) + " was written");
+    });
+    if (!moved) {
       std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", cli::terminalSafe(target).c_str(),
                    cli::terminalSafe(error.localizedDescription).c_str());
       status = 1;
@@ -267,7 +278,7 @@ int upgradeIntoTheHome(const std::string& file) {
     }
     // The home's own file is upgraded in its one transaction, which an ended process leaves for SQLite to
     // roll back.
-    if (inPlace) return withDatabase([&] { return upgrade(target); });
+    if (inPlace) return withDatabase([&] { return upgrade(target, true); });
     return upgradeBesideTheHome(file, target);
   }
 }

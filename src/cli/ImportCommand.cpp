@@ -19,6 +19,7 @@
 #include "ns/Error.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/PausePoints.h"
 #include "ns/RegularFile.h"
@@ -60,7 +61,9 @@ ui::AlertView* shownAlert() {
   return nullptr;
 }
 
-// The file goes where the platform puts files other applications hand over.
+// The file goes where the platform puts files other applications hand over: the home's own Inbox, opened
+// once (a link in its place is replaced by a folder, as the launch does), the copy made in the folder opened
+// and read from what was made, whatever the Inbox's path names by then.
 std::string copyIntoInbox(const std::string& path, std::string* error) {
   auto& fm = ns::FileManager::defaultManager();
   if (std::string problem = ns::regularFileProblem(path, kelvo::kImportMaxFileBytes); !problem.empty()) {
@@ -68,27 +71,31 @@ std::string copyIntoInbox(const std::string& path, std::string* error) {
     return "";
   }
   const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
-  ns::Error e;
-  if (!fm.fileExistsAtPath(inbox) && !fm.createDirectoryAtPath(inbox, true, &e)) {
-    *error = "cannot make " + inbox + ": " + e.localizedDescription;
+  const ns::HeldFolder folder(inbox, true, true);
+  if (!folder.isOpen()) {
+    *error = "cannot make " + inbox + ": " + folder.problem();
     return "";
   }
   const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-  const std::string copy = inbox + "/" + name;
-  if (fm.fileExistsAtPath(copy)) fm.removeItemAtPath(copy);
-  if (!fm.copyItemAtPath_toPath(path, copy, &e)) {
+  const std::string copy = inbox + "/" + name, made = folder.path() + "/" + name;
+  ns::Error e;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(made, ec))) fm.removeItemAtPath(made);
+  if (!fm.copyItemAtPath_toPath(path, made, &e)) {
     // The failed copy leaves nothing in the Inbox. A small file system that fills may answer with an
     // I/O error: less room left than the file needs tells it too.
     const std::optional<std::int64_t> size = fm.fileSizeAtPath(path);
     struct statvfs room {};
     const bool full =
         e.code == ns::kFileWriteOutOfSpaceError ||
-        (size && ::statvfs(inbox.c_str(), &room) == 0 &&
+        (size && ::statvfs(folder.path().c_str(), &room) == 0 &&
          static_cast<double>(room.f_bavail) * static_cast<double>(room.f_frsize) < static_cast<double>(*size));
-    *error = "cannot copy " + path + ": " +
-             (full ? "the disk is full (" + e.localizedDescription + ")" : e.localizedDescription);
+    std::string why = e.localizedDescription;
+    if (const std::size_t at = why.find(made); at != std::string::npos) why.replace(at, made.size(), copy);
+    *error = "cannot copy " + path + ": " + (full ? "the disk is full (" + why + ")" : why);
     return "";
   }
+  if (const int fd = ns::openRegularFile(made); fd >= 0) ns::holdInputFile(copy, fd);
   return copy;
 }
 
@@ -166,6 +173,8 @@ bool handOverImport(kelvo::KelvoAppDelegate* d, const std::string& what, std::st
       *error = problem;
       return false;
     }
+    // Read by that name too from the file that was checked.
+    if (const int fd = inInbox ? ns::openRegularFile(what) : -1; fd >= 0) ns::holdInputFile(*inInbox, fd);
     std::string file = inInbox ? *inInbox : copyIntoInbox(what, error);
     if (file.empty()) return false;
     d->application_handleOpenURL(&ui::Application::sharedApplication(), ns::URL::fileURLWithPath(file));
@@ -234,6 +243,10 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
   const std::string what = isFile ? whereItStands(given) : given;
   // The launch clears the Inbox: a file given from there stays.
   if (isFile) kelvo::Import::spareInInbox(what);
+  // What a signal says: the import's rows are written in one transaction, committed as the command ends, so
+  // an import ended before that (Ctrl-C, a closed pipe) leaves no run behind.
+  cli::RideSignals signals("import");
+  signals.say(confirm ? "the ride was ended by %s and not stored" : "ended by %s; no ride was stored");
   kelvo::KelvoMainStart();
   kelvo::AppHost app;
   std::string error = app.launchForCommand();
@@ -244,6 +257,14 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
     return status;
   }
   if (error.empty()) {
+    ns::PausePoints::reach("import-launched");
+    kelvo::SQLStatement::beginTransaction();
+    bool open = true;
+    // The import's rows go in, whatever its answer.
+    const auto commit = [&] {
+      open = false;
+      kelvo::SQLStatement::commit();
+    };
     kelvo::KelvoAppDelegate* d = app.delegate();
     handOverImport(d, what, &error);
     auto* globals = kelvo::ImportGlobals::shared();
@@ -265,14 +286,17 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
       if (routeID && runID > 0) kelvo::Run::setRoute_forRun(*routeID, runID);
       for (const std::string& note : globals->shortenedTexts()) out("note: " + note);
       printRide(vc);
+      ns::PausePoints::reach("import-shown");
       status = 0;
       if (confirm) {
         // Stored and said so as one: a signal that comes meanwhile ends the command once it is said.
-        cli::RideSignals signals("import");
         bool imported = false;
         signals.holdDuring([&] {
           imported = vc->import();
-          if (imported) cli::RideSignals::noteDone(ns::format("ride %d was stored", runID));
+          commit();
+          if (!imported) return;
+          signals.say("");
+          cli::RideSignals::noteDone(ns::format("ride %d was stored", runID));
         });
         if (imported) {
           ns::PausePoints::reach("import-stored");
@@ -289,13 +313,16 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
         }
       } else if (cancel) {
         vc->cancel();
+        signals.holdDuring(commit);
         loop.runFor(1.0);
         out("cancelled");
       } else {
         // Shown, not answered: the next launch drops what waits for an answer.
+        signals.holdDuring(commit);
         out("nothing was stored: --confirm stores the ride");
       }
     }
+    if (open) signals.holdDuring(commit);
   }
   app.release();
   if (!error.empty()) {

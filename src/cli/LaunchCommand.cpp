@@ -1,9 +1,9 @@
 #include "cli/LaunchCommand.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <memory>
 
 #include "app/AppHost.h"
@@ -16,6 +16,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "storage/SQLStatement.h"
 #include "ui/Accelerometer.h"
@@ -40,10 +41,15 @@ class LogTail {
     const std::size_t now = size();
     if (now == offset_) return;
     if (now < offset_) offset_ = 0;  // the log was rotated
-    std::ifstream in(path_, std::ios::binary);
+    // Read without waiting on what is no regular file (a FIFO in the log's place).
+    std::string problem;
+    const auto in = ns::RegularFileReader::open(path_, std::numeric_limits<std::int64_t>::max(), &problem);
     if (!in) return;
-    in.seekg(static_cast<std::streamoff>(offset_));
-    std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string added;
+    char piece[1 << 16];
+    for (std::ptrdiff_t n;
+         (n = in->readAt(static_cast<std::int64_t>(offset_ + added.size()), piece, sizeof piece, &problem)) > 0;)
+      added.append(piece, static_cast<std::size_t>(n));
     offset_ += added.size();
     std::size_t start = 0;
     while (start < added.size()) {

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "ns/Process.h"
+
 namespace cli {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // The line said, in the two pieces around the signal's name. Every text made stays until the process ends:
 // a handler may be reading one on another thread while the next is published.
@@ -71,6 +73,7 @@ const char* nameOf(int signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
     case SIGPIPE: return "SIGPIPE";
     default: return "a signal";
   }
@@ -108,9 +111,8 @@ void sayAndEnd(int signal) {
     before.sa_handler(signal);
     return;
   }
-  ::signal(signal, SIG_DFL);
   // Blocked while this handler runs: delivered, and so ending the process, as soon as it returns.
-  ::raise(signal);
+  ns::Process::endBySignal(signal);
 }
 
 extern "C" void onSignal(int signal) {

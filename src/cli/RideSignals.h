@@ -1,8 +1,9 @@
 #pragma once
-// What a command says when a signal ends it. Ctrl-C (INT), TERM, HUP and a closed pipe (PIPE) end the
-// process as they would without it (by the signal: the shell shows status 128+n), after one line on
-// standard error that tells what became of the ride, and of what else the command did that stays (a ride
-// stored, a file put in place). A signal the command was started ignoring stays ignored.
+// What a command says when a signal ends it. Ctrl-C (INT), Ctrl-\ (QUIT), TERM, HUP and a closed pipe (PIPE)
+// end the process as they would without it (by the signal: the shell shows status 128+n; QUIT asks for no
+// core file), after one line on standard error that tells what became of the ride, and of what else the
+// command did that stays (a ride stored, a file put in place). A signal the command was started ignoring
+// stays ignored.
 
 #include <functional>
 #include <string>

@@ -32,6 +32,7 @@
 #include "cli/Cli.h"
 #include "cli/ImportCommand.h"
 #include "cli/NamedFiles.h"
+#include "cli/RideSignals.h"
 #include "foundation/AppShell.h"
 #include "foundation/net/HTTPAsyncConnection.h"
 #include "foundation/ui/AboutVC.h"
@@ -712,7 +713,7 @@ class ScriptHost {
   bool terminated_ = false;
 };
 
-// Standard input read as it comes, at most `cap` bytes in all: what would pass the cap is not taken, and the
+// Standard input read as it comes, at most `cap` bytes in all: what passes the cap is not taken, and the
 // reader then sees its end (over() tells why).
 class CappedInput : public std::streambuf {
  public:
@@ -730,12 +731,12 @@ class CappedInput : public std::streambuf {
     } while (n < 0 && errno == EINTR);
     if (n < 0) error_ = errno;
     if (n <= 0) return traits_type::eof();
+    // A read that crosses the cap still hands over what lies within it: a line that ends there is whole.
+    const std::int64_t within = std::min<std::int64_t>(n, cap_ - read_);
     read_ += n;
-    if (read_ > cap_) {
-      over_ = true;
-      return traits_type::eof();
-    }
-    setg(buffer_, buffer_, buffer_ + n);
+    if (read_ > cap_) over_ = true;
+    if (within <= 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + within);
     return traits_type::to_int_type(*gptr());
   }
 
@@ -820,14 +821,16 @@ namespace {
 
 int scriptRun(std::istream* in, const CappedInput* standardInput) {
   int status = 0;
+  // Each step is done as it runs (a ride stored, a setting changed): a signal says where the script was.
+  cli::RideSignals signals("script");
   {
     ScriptHost host;
     std::string line;
     int lineNumber = 0;
     try {
       while (std::getline(*in, line)) {
-        // What would pass the bound is no step: nothing of it runs.
-        if (standardInput && standardInput->over()) break;
+        // A line the bound cuts (no line end before it) is no step: nothing of it runs.
+        if (standardInput && standardInput->over() && in->eof()) break;
         gScriptLine = ++lineNumber;
         std::vector<std::string> words;
         if (!splitLine(line, &words)) {
@@ -837,6 +840,7 @@ int scriptRun(std::istream* in, const CappedInput* standardInput) {
         }
         if (words.empty()) continue;
         const auto first = line.find_first_not_of(" \t"), last = line.find_last_not_of(" \t\r");
+        signals.say("ended by %s at line " + std::to_string(lineNumber) + ": what the lines before it did stays");
         say("> " + line.substr(first, last - first + 1));
         if (!host.step(words)) status = 1;
         ns::RunLoop::main().runUntilIdle();

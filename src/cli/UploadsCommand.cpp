@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/KelvoMain.h"
 #include "cli/Arguments.h"
+#include "cli/RideSignals.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "foundation/Identity.h"
@@ -89,6 +89,8 @@ class AnswerLines {
       const std::string said = outcome(line, &failed);
       if (said.empty() || !said_.insert(said).second) continue;
       if (line.find("The network policy refuses") != std::string::npos) refused_ = true;
+      // Sent is sent, however the command ends after: said by a signal too.
+      if (said.rfind("sent: ", 0) == 0) cli::RideSignals::noteDone(cli::terminalSafe(said.substr(6)) + " was sent");
       out(said);
     }
     return failed;
@@ -99,9 +101,10 @@ class AnswerLines {
   bool triedOne() const { return triedOne_; }
 
  private:
+  // Without waiting on what is no regular file (a FIFO in the log's place).
   std::string read() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(path_);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
   }
 
   // What became of a request, in words, from a log line the pass wrote of it; empty for a line that says

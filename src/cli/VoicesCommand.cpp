@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "announcements/Speak.h"
 #include "announcements/TXVoice.h"
 #include "cli/Arguments.h"
+#include "cli/RideSignals.h"
 #include "ns/FileManager.h"
 #include "ns/RegularFile.h"
 #include "speech/core/api/ZedezovSpeech.h"
@@ -90,7 +92,18 @@ int installVoices(const std::string& archive) {
     std::fprintf(stderr, "kelvo voices install: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
-  if (std::string problem; !kelvo::InstallVoiceArchive(archive, &problem)) {
+  // What a signal says: the voices are installed whole or not at all, and said once they are.
+  cli::RideSignals signals("voices install");
+  signals.say("ended by %s; no voice was installed");
+  const auto finishing = [&signals](const std::vector<std::string>& names, const std::function<void()>& finish) {
+    signals.holdDuring([&] {
+      finish();
+      signals.say("");
+      for (const std::string& name : names)
+        cli::RideSignals::noteDone("voice " + cli::terminalSafe(name) + " was installed");
+    });
+  };
+  if (std::string problem; !kelvo::InstallVoiceArchive(archive, &problem, finishing)) {
     std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", cli::terminalSafe(archive).c_str(),
                  cli::terminalSafe(problem).c_str());
     return 1;

@@ -161,10 +161,13 @@ constexpr double kDetachedWorkSeconds = 30;
 // output it names. A link where the folder should be is removed, never followed, and the folder made again.
 void clearTemporaryFiles() {
   const std::string folder = ns::FileManager::temporaryDirectory();
-  ns::clearFolder(folder, [](const std::string& entry, const struct stat& st) {
+  const auto scratch = [](const std::string& entry, const struct stat& st) {
     const bool kept = S_ISDIR(st.st_mode) || std::filesystem::path(entry).filename() == "announcement.wav";
     return kept ? ns::ClearEntry::Keep : ns::ClearEntry::Remove;
-  });
+  };
+  // The folder the command made its scratch files in, wherever it stands by now; then the one at the path.
+  ns::clearOpenedFolder(ns::FileManager::heldTemporaryDirectory(), folder, scratch);
+  ns::clearFolder(folder, scratch);
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec)))
     ns::FileManager::defaultManager().createDirectoryAtPath(folder, true, nullptr);
@@ -174,8 +177,10 @@ void clearTemporaryFiles() {
 // process that holds the home does it, so no work under way is touched.
 void clearWhatEndedCommandsLeft() {
   removeEndedDatabaseCopies();
-  // First: a link in the folder's place goes before an ended voice install is looked for in it.
+  // First: a link in the folder's place goes before an ended voice install is looked for in it. The folder
+  // is then held, so that what the command makes there stays in the home's own folder.
   clearTemporaryFiles();
+  ns::FileManager::holdTemporaryDirectory();
   kelvo::ClearEndedVoiceInstall();
   // Files written beside their place and not yet renamed into it (a calendar, a map file, a queued request,
   // the settings, a file the user named): what the writer would have renamed is written again by the work it
@@ -412,6 +417,7 @@ int runCommand(int argc, char** argv, std::string* named) {
   }
   const bool clearsHome = !readsOnly && !leavesHomeAsFound;
   if (clearsHome) clearWhatEndedCommandsLeft();
+  ns::PausePoints::reach("home-ready");
   // Commands that only show what is stored: a launch that finds no room on the disk for its own writes still
   // serves them.
   const bool showsStored = command == "runs" || command == "run" || command == "routes" || command == "leaderboard" ||

@@ -107,6 +107,12 @@ void applogInit() {
   gApplog = std::move(s);
 }
 
+std::string applogOpenProblem() {
+  std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
+  if (!gApplog || gApplog->file.isOpen() || gApplog->file.problem().empty()) return "";
+  return applogPathname(1) + ": " + gApplog->file.problem();
+}
+
 void applogSetEchoToStderr(bool echo, std::function<std::string(const std::string&)> shown) {
   std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
   gApplogEcho = echo;

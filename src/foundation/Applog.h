@@ -15,6 +15,9 @@ inline constexpr std::int32_t kApplogMaxFileSize = 524288;
 
 void applogInit();
 void applogRelease();
+// Why the log's file could not be opened when it is no regular file (a FIFO, a folder in its place), which is
+// never waited on: "PATH: it is a FIFO, not a regular file". "" when it is open, or failed for another reason.
+std::string applogOpenProblem();
 // Writes one line: "<stamp> <tag>, <message>" or "<stamp> <tag>" for an empty message.
 void applogLine(const char* tag, const std::string& message);
 

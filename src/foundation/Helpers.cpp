@@ -225,7 +225,8 @@ std::string FileTypeFromFilePath(const std::string& path) { return split(path, '
 
 std::string FilePathForNumberTmpFileWithFormat(const char* format) {
   std::string name = ns::format(format, gTmpFileCounter++);
-  std::string dir = ns::FileManager::temporaryDirectory();
+  // The home's tmp/ as it was opened, once a command holds it.
+  std::string dir = ns::FileManager::scratchDirectory();
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + name;
 }

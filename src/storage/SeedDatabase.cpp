@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ns/HomeFiles.h"
@@ -419,10 +420,10 @@ bool createSeedDatabaseAtPath(const std::string& path, std::string* errorMessage
     return false;
   };
   // SQLite has no "create only if new" open flag, so refuse an existing file first.
-  if (FILE* existing = std::fopen(path.c_str(), "rb")) {
-    std::fclose(existing);
+  // Looked at, not opened: a FIFO there would hold an open.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
     return fail(nullptr, "the file exists already: " + path, false);
-  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

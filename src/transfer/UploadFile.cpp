@@ -31,6 +31,7 @@
 #include "ns/FileWriter.h"
 #include "ns/HomeFiles.h"
 #include "ns/PerformQueue.h"
+#include "ns/RegularFile.h"
 #include "ns/Stream.h"
 #include "ns/Timer.h"
 #include "ns/URL.h"
@@ -150,7 +151,7 @@ std::string bodyTrailer() { return ns::format("\r\n--%@--\r\n", kUploadBoundary)
 // Whether the body file is there and ends as every body we write ends (a cut file does not).
 bool bodyFileIsWhole(const std::string& path) {
   std::string trailer = bodyTrailer();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = ns::openRegularFileStream(path);
   if (!f) return false;
   bool whole = false;
   if (std::fseek(f, -static_cast<long>(trailer.size()), SEEK_END) == 0) {
@@ -476,10 +477,15 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
     ok = out.write(applogText(2147483647u));
   } else if (ok) {
     const std::string inputPath = FilePathForFile(input);
-    std::FILE* in = std::fopen(inputPath.c_str(), "rb");
+    std::FILE* in = ns::openRegularFileStream(inputPath);
     if (!in && errno != ENOENT) {
+      // What is there but no regular file (a folder, a FIFO, which is never waited on) is said as such.
+      const int error = errno;
+      std::string reason = ns::readProblem(inputPath);
+      if (const std::string said = "cannot read " + inputPath + ": "; reason.rfind(said, 0) == 0)
+        reason = reason.substr(said.size());
       ok = false;
-      why = ns::format("cannot open the Input %@: %s", input, std::strerror(errno));
+      why = ns::format("reading the Input %@ failed: %@", input, reason.empty() ? std::strerror(error) : reason);
     }
     // A missing Input uploads an empty part; one that is there is copied whole or not at all.
     if (in) {

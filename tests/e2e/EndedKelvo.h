@@ -51,7 +51,7 @@ inline pid_t spawnKelvo(const std::vector<std::string>& args, const std::string&
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, s);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
@@ -61,10 +61,43 @@ inline pid_t spawnKelvo(const std::vector<std::string>& args, const std::string&
   return pid;
 }
 
+// Runs `kelvo ARGS` with its standard output a pipe nobody reads any more (as `| true` once true has gone) and
+// its standard error going to `errPath`; its wait status, or -1.
+inline int runKelvoIntoClosedPipe(const std::vector<std::string>& args, const std::string& errPath) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);
+  std::vector<std::string> argv{KELVO_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> list;
+  for (std::string& w : argv) list.push_back(w.data());
+  list.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, KELVO_EXE, &files, &attributes, list.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  ::close(ends[1]);
+  int status = -1;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
 // Runs `kelvo ARGS` with the pause point `point` ("NAME" or "NAME:N"), its output going to `outPath`; once it
-// says it is paused there, ends it with `signal`. True when it paused and the signal ended it.
+// says it is paused there, ends it with `signal`. True when it paused and the signal ended it; its wait
+// status in *waitStatus when given.
 inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
-                             const std::string& outPath) {
+                             const std::string& outPath, int* waitStatus = nullptr) {
   const pid_t pid = spawnKelvo(args, outPath, {"KELVO_PAUSE_AT=" + point});
   if (pid < 0) return false;
   const std::string said = "kelvo: paused at " + point.substr(0, point.find(':'));
@@ -82,6 +115,7 @@ inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::st
     ::kill(pid, paused ? signal : SIGKILL);
     ::waitpid(pid, &status, 0);
   }
+  if (waitStatus) *waitStatus = status;
   return paused && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 

@@ -117,6 +117,7 @@ TEST_F(RideEndedTest, ASignalFromTheVeryStartSaysTheRideWasNotStored) {
       {rideArgs(), SIGTERM, "kelvo ride: the ride was ended by SIGTERM and not stored\n"},
       {rideArgs(), SIGHUP, "kelvo ride: the ride was ended by SIGHUP and not stored\n"},
       {rideArgs(), SIGPIPE, "kelvo ride: the ride was ended by SIGPIPE and not stored\n"},
+      {rideArgs(), SIGQUIT, "kelvo ride: the ride was ended by SIGQUIT and not stored\n"},
       {rideArgs({"--real-time"}), SIGTERM, "kelvo ride: the ride was ended by SIGTERM and not stored\n"},
       {{"--home", home_, "replay", "--run", "1"},
        SIGTERM,

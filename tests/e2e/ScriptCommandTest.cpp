@@ -159,6 +159,24 @@ TEST_F(ScriptCommandTest, StandardInputIsHeldToTheBoundOfAScriptFile) {
   }
 }
 
+// A line that ends within the bound is run, also when the read that brings its end crosses the bound; the
+// line the bound cuts is not. The first part stops short of the bound, so that the next read crosses it.
+TEST_F(ScriptCommandTest, ALineThatEndsWithinTheBoundRunsWhateverReadBringsIt) {
+  const std::string kelvo = std::string(KELVO_EXE) + " --home " + dir_ + "/home script - ";
+  const std::size_t bound = 16u << 20;
+  // "show choice", blanks to 16 bytes short of the bound; then "show text" ends 6 bytes short of it and
+  // "show about" crosses it.
+  const std::string head = "{ printf 'show choice\\n'; sleep 1; head -c " + std::to_string(bound - 12 - 17) +
+                           " /dev/zero | tr '\\0' ' '; printf '\\n'; sleep 1; printf 'show text\\nshow about\\n'; }";
+  const Result said = runShell(head + " | timeout 60 " + kelvo + " 2>" + dir_ + "/err >" + dir_ + "/out; echo $?");
+  EXPECT_EQ(said.out, "1\n");
+  EXPECT_EQ(readAll(dir_ + "/err"),
+            "kelvo script: standard input is more than 16777216 bytes; at most 16777216 bytes are read\n");
+  EXPECT_TRUE(has(readAll(dir_ + "/out"), "> show choice\n")) << readAll(dir_ + "/out");
+  EXPECT_TRUE(has(readAll(dir_ + "/out"), "> show text\n")) << readAll(dir_ + "/out");
+  EXPECT_FALSE(has(readAll(dir_ + "/out"), "show about")) << readAll(dir_ + "/out");
+}
+
 // What the script echoes and says of a failed step reaches the terminal as text: escape sequences (clear the
 // screen, set the window title), NUL, a C1 control and stray bytes of a binary file shown escaped.
 TEST_F(ScriptCommandTest, WhatItEchoesIsSafeForATerminal) {

@@ -124,6 +124,25 @@ TEST_F(UploadsCommandTest, SendDeliversTheQueueWholeAfterAKill) {
   EXPECT_TRUE(has(runKelvo(globals + " db info").out, "version: 140"));
 }
 
+// Standard output a closed pipe ends the command by SIGPIPE at its first line out: a request it had sent is
+// said to be sent, and stays sent.
+TEST_F(UploadsCommandTest, AClosedPipeSaysWhatWasSent) {
+  ASSERT_EQ(runKelvo(globals + " db info").status, 0);
+  write("note.txt", "hello");
+  write("1.upload2", "URL: " + server +
+                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  const std::string err = dir.path() + "/err.txt";
+  const int status = runKelvoIntoClosedPipe({"--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override",
+                                             "device-request=" + server, "uploads", "send"},
+                                            err);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << "\n" << readAll(err);
+  EXPECT_TRUE(has(readAll(err), "kelvo uploads: ended by SIGPIPE after ")) << readAll(err);
+  EXPECT_TRUE(has(readAll(err), "note.txt was sent\n")) << readAll(err);
+  EXPECT_EQ(uploadsOf("note.txt").size(), 1u);
+  EXPECT_FALSE(queued("note.txt"));
+}
+
 TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);
   write("note.txt", "hello");

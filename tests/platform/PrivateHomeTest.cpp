@@ -194,6 +194,57 @@ TEST(PrivateHomeTest, InTheHomeIsDecidedByPathNotBySpelling) {
   EXPECT_FALSE(ns::isInHome(""));
 }
 
+// A folder of the home is opened from the home down, never through a link: one made is private, and a file
+// made through it is in the home (and private); a link where it stands, or on the way, is refused, or replaced
+// by a folder when asked, and what it names is never written or emptied; a folder outside the home is no
+// home folder. A file the home keeps is written the same way.
+TEST(PrivateHomeTest, AHomeFolderIsOpenedFromTheHomeDownNeverThroughALink) {
+  namespace fs = std::filesystem;
+  Umask umask(022);
+  TestHost host;
+  const std::string home = host.home();
+  Outside user;
+  ASSERT_FALSE(user.path().empty());
+  std::ofstream(user.path() + "/mine") << "mine";
+  {
+    const ns::HeldFolder made(home + "/a/b", true, false);
+    ASSERT_TRUE(made.isOpen()) << made.problem();
+    EXPECT_EQ(modeOf(home + "/a") | modeOf(home + "/a/b"), 0700u);
+    EXPECT_TRUE(ns::isInHome(made.path() + "/f"));
+    EXPECT_EQ(ns::pathThroughDescriptor(made.path() + "/f"), fs::weakly_canonical(home + "/a/b").string() + "/f");
+    ASSERT_TRUE(ns::writeStringToFile(made.path() + "/f", "x", true));
+    EXPECT_EQ(modeOf(home + "/a/b/f"), 0600u);
+  }
+  fs::create_directory_symlink(user.path(), home + "/link");
+  struct Case {
+    std::string path;
+    bool make, replaceLink;
+    int error;  // 0: opened
+  };
+  const Case cases[] = {
+      {home + "/link", false, false, ELOOP},   {home + "/link", true, false, ELOOP},
+      {home + "/link/sub", true, true, ELOOP}, {user.path(), true, true, EXDEV},
+      {home + "/none", false, false, ENOENT},  {home + "/link", false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ns::HeldFolder folder(c.path, c.make, c.replaceLink);
+    EXPECT_EQ(folder.isOpen() ? 0 : folder.error(), c.error);
+    if (c.error == ELOOP) {
+      EXPECT_EQ(folder.problem(), c.path + " is a symbolic link, not the home's own folder");
+    }
+  }
+  EXPECT_FALSE(fs::is_symlink(home + "/link"));
+  EXPECT_TRUE(fs::is_directory(home + "/link"));
+  fs::create_directory_symlink(user.path(), home + "/Calendars");
+  EXPECT_FALSE(ns::writeStringToFile(home + "/Calendars/Calendar-0.ics", "x", true));
+  EXPECT_EQ(std::vector<std::string>{"mine"}, [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(user.path())) names.push_back(entry.path().filename().string());
+    return names;
+  }());
+}
+
 // A process that leaves the home as it found it (a demo): every way of changing a file or folder in the home
 // is refused as on a read-only volume, the log's appending aside; outside the home all goes on.
 TEST(PrivateHomeTest, AHomeLeftAsItWasRefusesEveryChangeButAppending) {

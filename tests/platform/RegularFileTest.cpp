@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "ns/AppendFile.h"
 #include "ns/RegularFile.h"
 
 namespace {
@@ -102,6 +105,41 @@ TEST_F(RegularFileReaderTest, AHeldInputIsReadWhateverItsPathNamesLater) {
   EXPECT_EQ(errno, EINVAL);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(ns::heldInputPath(fifo), fifo);
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO without a writer (or, for the log, without a reader) in a file's place holds no reader of it: a
+// stream, the log's append file and the reason given all say what it is at once.
+TEST_F(RegularFileReaderTest, AFIFOIsNeverWaitedOnByAStreamOrTheLog) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool update : {false, true}) {
+    errno = 0;
+    EXPECT_EQ(ns::openRegularFileStream(fifo, update), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+  }
+  EXPECT_EQ(ns::readProblem(fifo), "cannot read " + fifo + ": it is a FIFO, not a regular file");
+  EXPECT_EQ(ns::readProblem((dir_ / "none").string()),
+            "cannot read " + (dir_ / "none").string() + ": No such file or directory");
+  // The log with nobody reading the FIFO, and with a reader.
+  for (const bool reader : {false, true}) {
+    const int held = reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    ns::AppendFile log(fifo);
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_EQ(log.problem(), "it is a FIFO, not a regular file");
+    if (held >= 0) ::close(held);
+  }
+  const std::string file = write("file.txt", "text");
+  std::FILE* stream = ns::openRegularFileStream(file);
+  ASSERT_NE(stream, nullptr);
+  char got[5] = {};
+  EXPECT_EQ(std::fread(got, 1, 4, stream), 4u);
+  EXPECT_STREQ(got, "text");
+  std::fclose(stream);
+  EXPECT_EQ(ns::readProblem(file), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -16,6 +17,7 @@
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
 #include "ns/TimeZone.h"
@@ -313,12 +315,15 @@ std::optional<Event> readBackEvent(const EventText& text, const std::string& sta
 bool storeCalendar(const Calendar& calendar, CalendarFile& file, std::int32_t index, const Event* put,
                    ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
-  std::string path = EventStore::pathForCalendar(calendar);
-  std::string directory = EventStore::calendarsDirectory();
-  bool isDirectory = false;
-  if ((!fm.fileExistsAtPath(directory, &isDirectory) || !isDirectory) && !fm.createDirectoryAtPath(directory, true)) {
+  // The home's calendar folder as opened from the home down: one exchanged for a link (to a user's folder)
+  // is never written into, nor is a file of it moved aside.
+  const ns::HeldFolder folder(EventStore::calendarsDirectory(), true, false);
+  if (!folder.isOpen()) {
+    ns::Log("ek::EventStore: %@", folder.problem());
     return fail(error, kErrorInternalFailure, "The calendar folder cannot be made.");
   }
+  const std::string path =
+      folder.path() + "/" + std::filesystem::path(EventStore::pathForCalendar(calendar)).filename().string();
   if (file.damaged && fm.fileExistsAtPath(path)) {
     // Keep what could not be read for whoever wants to look at it.
     std::string aside = path + ".damaged";
@@ -326,7 +331,7 @@ bool storeCalendar(const Calendar& calendar, CalendarFile& file, std::int32_t in
     if (!fm.moveItemAtPath_toPath(path, aside)) {
       return fail(error, kErrorInternalFailure, "The damaged calendar file cannot be moved aside.");
     }
-    ns::Log("ek::EventStore: damaged calendar file moved to %@", aside);
+    ns::Log("ek::EventStore: damaged calendar file moved to %@", ns::pathThroughDescriptor(aside));
     file.readable = false;
   }
 

@@ -9,12 +9,22 @@
 
 #include "ns/DiskFaults.h"
 #include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 
 namespace ns {
 
 AppendFile::AppendFile(const std::string& path) : path_(path) {
-  fd_ = openFileDescriptor(path, O_WRONLY | O_CREAT | O_APPEND);
+  // Never waiting on a FIFO (one without a reader refuses at once), and only ever a regular file.
+  fd_ = openFileDescriptor(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
+  struct stat st {};
+  const bool looked = fd_ >= 0 ? ::fstat(fd_, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+  if (looked && !S_ISREG(st.st_mode)) {
+    problem_ = notRegularFileReason(st.st_mode);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ >= 0) {
+    if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) (void)::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     off_t end = ::lseek(fd_, 0, SEEK_END);
     sizeAtOpen_ = end > 0 ? static_cast<std::int64_t>(end) : 0;
   }
@@ -25,7 +35,8 @@ AppendFile::~AppendFile() { close(); }
 AppendFile::AppendFile(AppendFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       sizeAtOpen_(std::exchange(other.sizeAtOpen_, 0)),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      problem_(std::move(other.problem_)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this != &other) {
@@ -33,6 +44,7 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     sizeAtOpen_ = std::exchange(other.sizeAtOpen_, 0);
     path_ = std::move(other.path_);
+    problem_ = std::move(other.problem_);
   }
   return *this;
 }

@@ -13,7 +13,8 @@ namespace ns {
 class AppendFile {
  public:
   AppendFile() = default;
-  // Opens (creating) the file; isOpen() tells whether it could.
+  // Opens (creating) the file, without waiting on what is no regular file (a FIFO), which it refuses;
+  // isOpen() tells whether it could.
   explicit AppendFile(const std::string& path);
   ~AppendFile();
   AppendFile(AppendFile&& other) noexcept;
@@ -22,6 +23,8 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
+  // Why what is at the path was refused ("it is a FIFO, not a regular file"); "" otherwise.
+  const std::string& problem() const { return problem_; }
   // The file's size when it was opened; 0 when it is not open.
   std::int64_t sizeAtOpen() const { return sizeAtOpen_; }
   // Writes all of `bytes` and syncs; false when not open or the disk refused,
@@ -34,6 +37,7 @@ class AppendFile {
   int fd_ = -1;
   std::int64_t sizeAtOpen_ = 0;
   std::string path_;
+  std::string problem_;
 };
 
 }  // namespace ns

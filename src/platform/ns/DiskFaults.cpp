@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "ns/HomeFiles.h"
+
 namespace ns {
 namespace {
 
@@ -30,7 +32,10 @@ std::size_t DiskFaults::allowWrite(const std::string& path, std::size_t size, in
   if (gKind.load(std::memory_order_relaxed) == Kind::none) return size;
   std::lock_guard<std::mutex> lock(gMutex);
   Kind kind = gKind.load(std::memory_order_relaxed);
-  if (kind == Kind::none || (!gPathPart.empty() && path.find(gPathPart) == std::string::npos)) return size;
+  // A path through a held folder ("/proc/self/fd/N/...") is matched by the folder's own path too.
+  if (kind == Kind::none || (!gPathPart.empty() && path.find(gPathPart) == std::string::npos &&
+                             pathThroughDescriptor(path).find(gPathPart) == std::string::npos))
+    return size;
   std::size_t allowed = gBudget >= static_cast<std::int64_t>(size) ? size : static_cast<std::size_t>(gBudget);
   gBudget -= static_cast<std::int64_t>(allowed);
   if (allowed < size && error) *error = kind == Kind::full ? ENOSPC : EIO;

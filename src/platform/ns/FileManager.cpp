@@ -10,17 +10,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "Environment.h"
 #include "ns/Clock.h"
 #include "ns/DiskFaults.h"
+#include "ns/Format.h"
 #include "ns/HomeFiles.h"
 #include "ns/Log.h"
 #include "ns/RegularFile.h"
@@ -182,10 +185,38 @@ bool makeFolders(const std::string& path, std::error_code& ec) {
   return true;
 }
 
+// The folder of a file the home keeps, as spelled below the home; nothing for a file elsewhere (a user's,
+// or one already reached through a held folder).
+std::optional<std::string> homeFolderSpelledIn(const std::string& path) {
+  std::error_code ec;
+  fs::path home = fs::absolute(FileManager::homeDirectory(), ec).lexically_normal();
+  if (ec || FileManager::homeDirectory().empty()) return std::nullopt;
+  if (!home.has_filename()) home = home.parent_path();
+  const fs::path target = fs::absolute(path, ec).lexically_normal();
+  if (ec || !target.has_filename()) return std::nullopt;
+  const fs::path relative = target.lexically_relative(home);
+  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::nullopt;
+  return target.parent_path().string();
+}
+
 // Writes through a temporary sibling and renames, so readers never see half a file. The sibling is held
 // (createHeldFile) until it is in place, so the home's next owner never takes it for an ended writer's.
-bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bool atomically) {
+bool writeBytes(const std::string& given, const void* bytes, std::size_t size, bool atomically) {
   static std::atomic<unsigned> serial{0};
+  // A file the home keeps (its settings, calendars, queued requests, outbox) is made and renamed in its
+  // folder as opened from the home down: a folder exchanged for a link (to a user's folder) is never
+  // written through.
+  std::optional<HeldFolder> folder;
+  std::string path = given;
+  if (const std::optional<std::string> parent = homeFolderSpelledIn(given)) {
+    folder.emplace(*parent, false, false);
+    if (!folder->isOpen()) {
+      Log("FileManager: cannot write %@: %@", given, folder->problem());
+      errno = folder->error();
+      return false;
+    }
+    path = folder->path() + "/" + fs::path(given).filename().string();
+  }
   std::string target = path;
   int fd = -1;
   if (atomically) {
@@ -199,12 +230,12 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
     fd = openFileDescriptor(target, O_WRONLY | O_CREAT | O_TRUNC);
   }
   if (fd < 0) {
-    Log("FileManager: cannot create %@: %s", path, std::strerror(errno));
+    Log("FileManager: cannot create %@: %s", given, std::strerror(errno));
     return false;
   }
   const auto* p = static_cast<const char*>(bytes);
   int failure = 0;
-  std::size_t left = DiskFaults::allowWrite(path, size, &failure);
+  std::size_t left = DiskFaults::allowWrite(given, size, &failure);
   bool ok = true;
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
@@ -228,7 +259,7 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
   };
   if (!ok) {
     const int error = errno;
-    Log("FileManager: cannot write %@: %s", path, std::strerror(error));
+    Log("FileManager: cannot write %@: %s", given, std::strerror(error));
     if (atomically) ::unlink(target.c_str());
     release();
     errno = error;
@@ -236,7 +267,7 @@ bool writeBytes(const std::string& path, const void* bytes, std::size_t size, bo
   }
   if (atomically && ::rename(target.c_str(), path.c_str()) != 0) {
     const int error = errno;
-    Log("FileManager: cannot replace %@: %s", path, std::strerror(error));
+    Log("FileManager: cannot replace %@: %s", given, std::strerror(error));
     ::unlink(target.c_str());
     release();
     errno = error;
@@ -276,6 +307,29 @@ std::string FileManager::homeDirectory() {
 
 std::string FileManager::documentsDirectory() { return homeDirectory() + "/Documents"; }
 std::string FileManager::temporaryDirectory() { return homeDirectory() + "/tmp/"; }
+
+namespace {
+std::atomic<int> gHeldTemporary{-1};
+}  // namespace
+
+bool FileManager::holdTemporaryDirectory() {
+  const std::string folder = homeDirectory() + "/tmp";
+  const int fd = openHomeFolder(folder, true, true);
+  if (fd < 0) {
+    Log("FileManager: cannot hold %@ open: %s", folder, std::strerror(errno));
+    return false;
+  }
+  const int before = gHeldTemporary.exchange(fd);
+  if (before >= 0) ::close(before);
+  return true;
+}
+
+std::string FileManager::scratchDirectory() {
+  const int fd = gHeldTemporary.load();
+  return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) + "/" : temporaryDirectory();
+}
+
+int FileManager::heldTemporaryDirectory() { return gHeldTemporary.load(); }
 std::string FileManager::libraryDirectory() { return homeDirectory() + "/Library"; }
 std::string FileManager::preferencesDirectory() { return libraryDirectory() + "/Preferences"; }
 
@@ -306,16 +360,107 @@ std::vector<std::string> keptInHome() {
           home + "/.device-id"};
 }
 
+std::string pathThroughDescriptor(const std::string& path) {
+  const fs::path given(path);
+  std::vector<std::string> parts;
+  for (const fs::path& part : given) parts.push_back(part.string());
+  const auto number = [](const std::string& text) {
+    return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (parts.size() < 5 || parts[0] != "/" || parts[1] != "proc" || parts[3] != "fd" || !number(parts[4]) ||
+      (parts[2] != "self" && parts[2] != std::to_string(::getpid())))
+    return path;
+  std::string real(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(("/proc/self/fd/" + parts[4]).c_str(), real.data(), real.size());
+  if (n <= 0 || real[0] != '/') return path;
+  real.resize(static_cast<std::size_t>(n));
+  fs::path whole(real);
+  for (std::size_t i = 5; i < parts.size(); ++i) whole /= parts[i];
+  return whole.string();
+}
+
 bool isInHome(const std::string& path) {
   if (path.empty()) return false;
   std::error_code ec;
   fs::path home = fs::absolute(FileManager::homeDirectory(), ec).lexically_normal();
   if (ec) return false;
   if (!home.has_filename()) home = home.parent_path();
-  const fs::path target = fs::absolute(path, ec).lexically_normal();
+  fs::path target = fs::absolute(pathThroughDescriptor(path), ec).lexically_normal();
   if (ec) return false;
-  const fs::path relative = target.lexically_relative(home);
+  fs::path relative = target.lexically_relative(home);
+  if (!relative.empty() && *relative.begin() != "..") return true;
+  // A held folder's path is the system's resolved one: the home is compared so too.
+  const fs::path resolvedHome = fs::weakly_canonical(home, ec);
+  if (ec || resolvedHome == home) return false;
+  relative = target.lexically_relative(resolvedHome);
   return !relative.empty() && *relative.begin() != "..";
+}
+
+HeldFolder::HeldFolder(const std::string& path, bool make, bool replaceLink) : given_(path) {
+  fd_ = openHomeFolder(path, make, replaceLink);
+  if (fd_ < 0) error_ = errno;
+}
+
+HeldFolder::~HeldFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string HeldFolder::path() const { return fd_ < 0 ? "" : "/proc/self/fd/" + std::to_string(fd_); }
+
+std::string HeldFolder::problem() const {
+  if (fd_ >= 0) return "";
+  if (error_ == ELOOP) return given_ + " is a symbolic link, not the home's own folder";
+  if (error_ == ENOTDIR) return given_ + " is not a folder";
+  return format("cannot open %@: %s", given_, std::strerror(error_));
+}
+
+int openHomeFolder(const std::string& path, bool make, bool replaceLink) {
+  std::error_code ec;
+  fs::path home = fs::absolute(FileManager::homeDirectory(), ec).lexically_normal();
+  if (!ec && !home.has_filename()) home = home.parent_path();
+  const fs::path target = fs::absolute(path, ec).lexically_normal();
+  const fs::path relative = ec ? fs::path() : target.lexically_relative(home);
+  if (ec || relative.empty() || *relative.begin() == "..") {
+    errno = EXDEV;
+    return -1;
+  }
+  // The home itself is where the user put it, a link or not.
+  int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<std::string> steps;
+  for (const fs::path& part : relative)
+    if (part != "." && !part.empty()) steps.push_back(part.string());
+  fs::path at = home;
+  for (std::size_t i = 0; folder >= 0 && i < steps.size(); ++i) {
+    const bool last = i + 1 == steps.size();
+    const char* name = steps[i].c_str();
+    at /= steps[i];
+    int next = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && make) {
+      if (refusedInReadOnlyHome(at.string())) {
+        next = -1;
+      } else if (::mkdirat(folder, name, kPrivateFolderMode) == 0 || errno == EEXIST) {
+        next = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+    } else if (next < 0 && (errno == ELOOP || errno == ENOTDIR) && last && replaceLink) {
+      struct stat st {};
+      if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        Log("FileManager: %@ is a link, not a folder: the link is removed, not what it names", target.string());
+        if (::unlinkat(folder, name, 0) == 0 && (::mkdirat(folder, name, kPrivateFolderMode) == 0 || errno == EEXIST))
+          next = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      } else {
+        errno = ENOTDIR;
+      }
+    } else if (next < 0 && errno == ENOTDIR) {
+      // A link in the way answers ENOTDIR to O_DIRECTORY | O_NOFOLLOW: said as a link.
+      struct stat st {};
+      if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+    }
+    const int error = errno;
+    ::close(folder);
+    folder = next;
+    errno = error;
+  }
+  return folder;
 }
 
 unsigned creationModeForFile(const std::string& path) { return isInHome(path) ? 0600 : 0666; }
@@ -718,6 +863,14 @@ void removeEntryAt(int folder, const std::string& name, const struct stat& st) {
 }
 
 }  // namespace
+
+void clearOpenedFolder(int fd, const std::string& path,
+                       const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide) {
+  if (fd < 0 || refusedInReadOnlyHome(path)) return;
+  // From its first entry, however far it was listed before.
+  (void)::lseek(fd, 0, SEEK_SET);
+  clearOpenFolder(fd, path, decide);
+}
 
 void clearFolder(const std::string& path,
                  const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide) {

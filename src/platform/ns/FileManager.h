@@ -18,9 +18,18 @@ namespace ns {
 class FileManager {
  public:
   static FileManager& defaultManager();
-  static std::string homeDirectory();         // Environment::current().home
-  static std::string documentsDirectory();    // <home>/Documents
-  static std::string temporaryDirectory();    // <home>/tmp/  (trailing slash, like the platform)
+  static std::string homeDirectory();       // Environment::current().home
+  static std::string documentsDirectory();  // <home>/Documents
+  static std::string temporaryDirectory();  // <home>/tmp/  (trailing slash, like the platform)
+  // Holds the home's tmp/ open from now on (openHomeFolder; a link in its place is replaced by a folder),
+  // once a command owns the home: scratch files are then made in the folder opened, whatever its path names
+  // later. False (logged) when it cannot be opened.
+  static bool holdTemporaryDirectory();
+  // Where scratch files go: the held tmp/ as "/proc/self/fd/N/" (with the trailing slash), else
+  // temporaryDirectory().
+  static std::string scratchDirectory();
+  // The held tmp/'s descriptor, or -1.
+  static int heldTemporaryDirectory();
   static std::string libraryDirectory();      // <home>/Library
   static std::string preferencesDirectory();  // <home>/Library/Preferences
   // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside. A home whose

@@ -26,6 +26,7 @@
 #include "ns/HomeFiles.h"
 #include "ns/Log.h"
 #include "ns/PausePoints.h"
+#include "ns/Process.h"
 
 namespace ns {
 
@@ -42,7 +43,7 @@ struct Slot {
 std::array<Slot, kSlots> gSlots;
 std::mutex gSlotsMutex;
 
-constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 struct sigaction gBefore[std::size(kCaught)];
 // While a commit renames a sibling into place and says so: a signal then waits for it (gHeldSignal).
 std::atomic<int> gCommitting{0};
@@ -63,8 +64,7 @@ void removeSiblingsAndEnd(int signal) {
       return;
     }
   }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  Process::endBySignal(signal);
 }
 
 // Taken only for the signals that would end the process as they stand: one ignored (a background job's
@@ -475,6 +475,7 @@ bool ReplacementFile::replaceFromScratch(int* error) {
 }
 
 bool ReplacementFile::rename(int* error) {
+  if (kept_) PausePoints::reach("output-whole");
   const std::string& name = place_->name();
   struct stat before {};
   const bool replaced = ::fstatat(folder_, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;

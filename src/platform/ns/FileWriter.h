@@ -70,7 +70,8 @@ void forgetKeptOutputs();
 // renamed and removed in the folder opened for it (OpenedOutput), and held by this object until it is in
 // place or gone (createHeldFile): what a SIGKILL leaves is recognisable (removeEndedWritersTemporaries clears
 // it), and nothing else is left. The sibling is removed when the object goes without commit(), and on SIGINT,
-// SIGTERM, SIGHUP and SIGPIPE (the process then ends by the signal as it would have); one that comes while a
+// SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (the process then ends by the signal as it would have, without a core
+// file); one that comes while a
 // commit renames is held until the rename is done. A link is followed: what it names is replaced and the
 // link stays. What is no regular file (a pipe, a FIFO, a terminal, a device, a socket, an open descriptor of
 // this process, a file standard output appends to) cannot be replaced: it is written to a scratch file in
@@ -99,7 +100,7 @@ class ReplacementFile {
   // Removes the sibling; the file there before stays as it was.
   void discard();
 
-  // Takes SIGINT, SIGTERM, SIGHUP and SIGPIPE now, where they would end the process, as the first writer
+  // Takes SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE now, where they would end the process, as the first writer
   // would: a handler installed after this one runs first.
   static void catchSignals();
   // Called (on the writer's thread) each time a kept output (keepOutput) is put in place by a rename, with

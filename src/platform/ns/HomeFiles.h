@@ -15,8 +15,43 @@
 namespace ns {
 
 // Whether the path lies in the current home (the home itself included), by its
-// absolute, normalised spelling.
+// absolute, normalised spelling (one through a folder this process holds open, "/proc/self/fd/N/...", by
+// that folder's own path).
 bool isInHome(const std::string& path);
+// The path a spelling through a descriptor of this process ("/proc/self/fd/N/rest") stands for now: the
+// descriptor's own path, then the rest; any other path as it is. For what is said of a file.
+std::string pathThroughDescriptor(const std::string& path);
+
+// A folder of the home opened once, for what a command writes into it or removes from it: from the home
+// down, each folder is opened from the one before, never through a symbolic link, so that one exchanged for
+// a link (to a user's folder) is never written into or emptied, and what is done relative to the descriptor
+// stays in the folder opened. Missing folders are made (0700) when `make` is set. A link where the folder
+// itself should be is removed (the link alone) and the folder made when `replaceLink` is set, as the launch
+// clears the home's scratch folders; else it is refused (ELOOP). The descriptor (to read, O_DIRECTORY), or
+// -1 with errno; a path outside the home is refused (EXDEV).
+int openHomeFolder(const std::string& path, bool make, bool replaceLink);
+
+// A folder of the home held open (openHomeFolder) while this object lives.
+class HeldFolder {
+ public:
+  HeldFolder(const std::string& path, bool make, bool replaceLink);
+  ~HeldFolder();
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The errno of a folder that could not be opened.
+  int error() const { return error_; }
+  // "/proc/self/fd/N": a path through the folder opened, for what is done in it. "" when it is not open.
+  std::string path() const;
+  // Why it could not be opened, naming it: "X is a symbolic link, not the home's own folder".
+  std::string problem() const;
+
+ private:
+  std::string given_;
+  int fd_ = -1;
+  int error_ = 0;
+};
 // What the application keeps in the current home, named without making anything: the folders whose every
 // file is its own (Documents: the database, its journal, the lock, the logs, the queued uploads, the voices;
 // Library: the preferences; the mail outbox; the calendars) and the device's identifier. Not tmp/, which
@@ -70,6 +105,10 @@ enum class ClearEntry { Keep, Remove, Clear };
 // link alone, and a link in it is an entry like any other, removed as itself. Errors are passed over.
 void clearFolder(const std::string& path,
                  const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide);
+// The same for the folder open as `fd` (at `path`, as its entries are named to `decide`): what was opened is
+// cleared, whatever `path` names by now.
+void clearOpenedFolder(int fd, const std::string& path,
+                       const std::function<ClearEntry(const std::string& entry, const struct stat& st)>& decide);
 
 // fopen(path, mode) for writing ("w", "wb", "a", "ab", "w+b"; other modes open as
 // fopen does), the file made as creationModeForFile says, also when it existed

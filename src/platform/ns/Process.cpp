@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,6 +106,19 @@ std::uint32_t Process::randomSeed() {
     if (*end == '\0') return static_cast<std::uint32_t>(seed);
   }
   return std::random_device{}();
+}
+
+void Process::endBySignal(int signal) {
+  if (signal == SIGQUIT) {
+    // A limit of one byte writes no core file, also where the system pipes cores to a collector.
+    struct rlimit core {};
+    if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+      core.rlim_cur = core.rlim_max < 1 ? core.rlim_max : 1;
+      (void)::setrlimit(RLIMIT_CORE, &core);
+    }
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
 
 }  // namespace ns

@@ -25,6 +25,10 @@ class Process {
   // KELVO_RANDOM_SEED when it holds one (tests, for output that repeats), else
   // one from the system's entropy source.
   static std::uint32_t randomSeed();
+  // From a signal handler (async-signal-safe): puts the signal's default action back and raises it, so that it
+  // ends the process as soon as the handler returns, by that signal. A signal whose default also writes a
+  // core file (SIGQUIT, Ctrl-\) asks for none: it ends a command as Ctrl-C does.
+  static void endBySignal(int signal);
 };
 
 }  // namespace ns

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 
 namespace ns {
 
@@ -40,8 +41,11 @@ int heldInput(const std::string& path) {
   return it == heldInputs().end() ? -1 : *it->second;
 }
 
+// A path as said: one through a held folder or file ("/proc/self/fd/N/...") by its own path.
+std::string shown(const std::string& path) { return pathThroughDescriptor(path); }
+
 std::string tooLarge(const std::string& path, long long size, std::int64_t maxBytes) {
-  return format("%@ is %lld bytes; at most %lld bytes are read", path, size, static_cast<long long>(maxBytes));
+  return format("%@ is %lld bytes; at most %lld bytes are read", shown(path), size, static_cast<long long>(maxBytes));
 }
 
 }  // namespace
@@ -91,10 +95,61 @@ int openRegularFile(const std::string& path, struct stat* st) {
   return fd;
 }
 
+std::FILE* openRegularFileStream(const std::string& path, bool update) {
+  int fd = -1;
+  if (!update) {
+    fd = openRegularFile(path);
+  } else {
+    fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+      ::close(fd);
+      fd = -1;
+      errno = error;
+    }
+    if (fd >= 0) {
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, update ? "r+b" : "rb");
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+std::string notRegularFileReason(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  return "it is not a regular file";
+}
+
+std::string readProblem(const std::string& path) {
+  struct stat st {};
+  const int fd = openRegularFile(path, &st);
+  if (fd >= 0) {
+    ::close(fd);
+    return "";
+  }
+  if (errno == EINVAL) return format("cannot read %@: %@", shown(path), notRegularFileReason(st.st_mode));
+  const int error = errno;
+  // What cannot even be opened so (a socket) is said by what it is.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return format("cannot read %@: %@", shown(path), notRegularFileReason(st.st_mode));
+  return format("cannot read %@: %s", shown(path), std::strerror(error));
+}
+
 std::string regularFileProblem(const std::string& path, std::int64_t maxBytes) {
   struct stat st {};
-  if (statInputFile(path, &st) != 0) return format("cannot read %@: %s", path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return format("%@ is not a regular file", path);
+  if (statInputFile(path, &st) != 0) return format("cannot read %@: %s", shown(path), std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return format("%@ is not a regular file", shown(path));
   if (st.st_size > maxBytes) return tooLarge(path, static_cast<long long>(st.st_size), maxBytes);
   return "";
 }
@@ -105,8 +160,8 @@ std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int6
   // Opened without waiting for a writer, in case a FIFO took the file's place since.
   const int fd = why.empty() ? openRegularFile(path, &st) : -1;
   if (why.empty() && fd < 0)
-    why = errno == EINVAL ? format("%@ is not a regular file", path)
-                          : format("cannot read %@: %s", path, std::strerror(errno));
+    why = errno == EINVAL ? format("%@ is not a regular file", shown(path))
+                          : format("cannot read %@: %s", shown(path), std::strerror(errno));
   ns::Data bytes;
   if (why.empty()) {
     bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(st.st_size, maxBytes)) + 1);
@@ -115,7 +170,7 @@ std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int6
       ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        why = format("cannot read %@: %s", path, std::strerror(errno));
+        why = format("cannot read %@: %s", shown(path), std::strerror(errno));
         break;
       }
       if (n == 0) break;
@@ -125,8 +180,8 @@ std::optional<ns::Data> contentsOfRegularFile(const std::string& path, std::int6
     }
     bytes.resize(got);
     if (why.empty() && static_cast<std::int64_t>(got) > maxBytes)
-      why = format("%@ is more than %lld bytes; at most %lld bytes are read", path, static_cast<long long>(maxBytes),
-                   static_cast<long long>(maxBytes));
+      why = format("%@ is more than %lld bytes; at most %lld bytes are read", shown(path),
+                   static_cast<long long>(maxBytes), static_cast<long long>(maxBytes));
   }
   if (fd >= 0) ::close(fd);
   if (!why.empty()) {
@@ -142,8 +197,8 @@ std::unique_ptr<RegularFileReader> RegularFileReader::open(const std::string& pa
   // Opened without waiting for a writer, in case a FIFO took the file's place since.
   const int fd = why.empty() ? openRegularFile(path) : -1;
   if (why.empty() && fd < 0)
-    why = errno == EINVAL ? format("%@ is not a regular file", path)
-                          : format("cannot read %@: %s", path, std::strerror(errno));
+    why = errno == EINVAL ? format("%@ is not a regular file", shown(path))
+                          : format("cannot read %@: %s", shown(path), std::strerror(errno));
   if (!why.empty()) {
     if (problem) *problem = why;
     return nullptr;
@@ -163,12 +218,12 @@ std::ptrdiff_t RegularFileReader::readAt(std::int64_t offset, char* into, std::s
     const ssize_t n = ::pread(fd_, into, room, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      if (problem) *problem = format("cannot read %@: %s", path_, std::strerror(errno));
+      if (problem) *problem = format("cannot read %@: %s", shown(path_), std::strerror(errno));
       return -1;
     }
     if (offset + n > maxBytes_) {
       if (problem)
-        *problem = format("%@ is more than %lld bytes; at most %lld bytes are read", path_,
+        *problem = format("%@ is more than %lld bytes; at most %lld bytes are read", shown(path_),
                           static_cast<long long>(maxBytes_), static_cast<long long>(maxBytes_));
       return -1;
     }

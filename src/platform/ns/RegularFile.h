@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,15 @@ int statInputFile(const std::string& path, struct stat* st);
 // never waiting for a FIFO's writer on the way: the descriptor, or -1 with errno (EINVAL when what is there
 // is no regular file; *st then tells what it is).
 int openRegularFile(const std::string& path, struct stat* st = nullptr);
+
+// `path` opened as openRegularFile does, as a stream to read ("rb"; to read and write, "r+b", with `update`):
+// nullptr with errno (EINVAL when what is there is no regular file).
+std::FILE* openRegularFileStream(const std::string& path, bool update = false);
+// What stands at a path that is no regular file, as a reason says it: "it is a FIFO, not a regular file".
+std::string notRegularFileReason(mode_t mode);
+// Why `path` cannot be read as a regular file now, looked at without waiting: "cannot read PATH: it is a
+// FIFO, not a regular file", or the system's reason; "" when it can.
+std::string readProblem(const std::string& path);
 
 // Why the file at `path` is not read whole within `maxBytes`, as a message naming it: it is missing or not
 // a regular file (a FIFO, a device or a folder, which could block or never end), or it is larger. "" when it

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 
 namespace ns {
@@ -163,7 +164,8 @@ class FileInputStream : public InputStream {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (status_ != StreamStatus::NotOpen) return;
-      file_ = std::fopen(path_.c_str(), "rb");
+      // Never waiting on a FIFO.
+      file_ = openRegularFileStream(path_);
       struct stat st {};
       if (!file_) {
         err = errno;

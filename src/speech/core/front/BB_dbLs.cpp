@@ -11,6 +11,7 @@
 
 #include "core/support/BBANSI.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 
 namespace speech {
 
@@ -96,7 +97,7 @@ void parseLine(const char* line, std::string* base, std::uint16_t defaultFlags, 
 
 // The whole file with one NUL byte added; null when it cannot be read.
 std::uint8_t* readWhole(const std::string& path, std::uint32_t* length) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = ns::openRegularFileStream(path);
   if (!f) return nullptr;
   std::uint8_t* data = nullptr;
   if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -176,8 +177,13 @@ int BB_dbLsRead(const char* iniPath, const char* voiceDir, std::uint16_t default
       // A size of 0 reads as "not known" (no bound at all) unless the bounded bit says it is known.
       if (length == 0) db->flags |= BB_DB_BOUNDED;
       if (!db->source) {
-        ns::Log("Not Enough Memory!");
-        ns::Log("%@", e.path);
+        // A file that cannot be read (one that is no regular file is never waited on) is said so.
+        if (const std::string why = ns::readProblem(e.path); !why.empty()) {
+          ns::Log("voice list %s: %@", iniPath, why);
+        } else {
+          ns::Log("Not Enough Memory!");
+          ns::Log("%@", e.path);
+        }
         BB_dbLsFree(out);
         return BB_DBLS_NO_MEMORY;
       }

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/support/BBANSI.h"
 #include "ns/Format.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 
 namespace speech {
 
@@ -402,6 +405,16 @@ int ZedTTS_Open(ZEDTTS* e, const char* iniFile) {
   if (BB_dbLsRead(e->iniPath.c_str(), e->voiceDir.c_str(), BB_DBLS_RAM, nullptr, nullptr, &e->dbList) != 0) {
     e->dbList = nullptr;
     e->openProblem = "its database list, or a database it names, cannot be read";
+    // The file that could not be read, and why (one that is no regular file is never waited on).
+    std::vector<std::string> paths;
+    if (BB_dbLsPaths(e->iniPath.c_str(), e->voiceDir.c_str(), &paths) != 0) paths.clear();
+    paths.insert(paths.begin(), e->iniPath);
+    for (const std::string& path : paths) {
+      if (std::string why = ns::readProblem(path); !why.empty()) {
+        e->openProblem = std::move(why);
+        break;
+      }
+    }
     return ZEDTTS_ERR_VOICE_LIST;
   }
   BB_DbLsTag* synth = nullptr;
@@ -461,7 +474,7 @@ int ZedTTS_InsertText(ZEDTTS* e, const char* text, std::uint32_t flags) {
   if (!text) return 0;
   std::string content = text;
   if (flags & ZEDTTS_TEXT_IS_FILE) {
-    std::FILE* f = std::fopen((e->voiceDir + text).c_str(), "rb");
+    std::FILE* f = ns::openRegularFileStream(e->voiceDir + text);
     if (!f) return ZEDTTS_ERR_TEXT_FILE;
     content.clear();
     char chunk[4096];

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/support/BBANSI.h"
+#include "ns/RegularFile.h"
 
 namespace speech {
 
@@ -15,7 +16,7 @@ inline bool isWhite(unsigned char c) { return c >= 1 && c <= 32; }
 // Calls fn(key, value) for every "key = "value"" line; false when the file does not open.
 bool forEachLine(const char* iniPath, const std::function<void(const std::string&, const std::string&)>& fn) {
   if (!iniPath || !*iniPath) return false;
-  std::FILE* f = std::fopen(ZedTTS_InfPath(iniPath).c_str(), "rb");
+  std::FILE* f = ns::openRegularFileStream(ZedTTS_InfPath(iniPath));
   if (!f) return false;
   char line[256];
   while (std::fgets(line, sizeof line, f)) {

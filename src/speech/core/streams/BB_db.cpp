@@ -7,6 +7,7 @@
 
 #include "ns/HomeFiles.h"
 #include "ns/MappedFile.h"
+#include "ns/RegularFile.h"
 
 namespace speech {
 
@@ -91,7 +92,7 @@ BB_DbHndlTag* BB_dbOpen(BB_DbIdTag* desc, int access) {
       if (!desc->source) return nullptr;
       const char* mode = access == 1 ? "rb" : access == 2 ? "wb" : "r+b";
       const char* path = static_cast<const char*>(desc->source);
-      h->file = access == 2 ? ns::openFileForWriting(path, mode) : std::fopen(path, mode);
+      h->file = access == 2 ? ns::openFileForWriting(path, mode) : ns::openRegularFileStream(path, access == 3);
       return h->file ? h : nullptr;
     }
     case Kind::Other: break;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 
 namespace speech {
 
@@ -109,7 +110,8 @@ BB_MmHndlTag* BB_mmOpen(BB_MmIdTag* desc, int access) {
       if (!desc->source || (flags & need) != need) return nullptr;
       const char* mode = access == 1 ? "rb" : access == 2 ? "wb" : "w+b";
       const char* path = static_cast<const char*>(desc->source);
-      std::FILE* f = access == 1 ? std::fopen(path, mode) : ns::openFileForWriting(path, mode);
+      // Read without waiting on what is no regular file (a FIFO in a voice folder).
+      std::FILE* f = access == 1 ? ns::openRegularFileStream(path) : ns::openFileForWriting(path, mode);
       if (!f) return nullptr;
       *h = {f, nullptr, nullptr, flags};
       return h;

@@ -1,0 +1,216 @@
+// The home's own folders and files as a command uses them: a folder it writes into or removes from that is
+// exchanged for a link to a user's folder while it runs is never written through or emptied (what it does
+// stays in the folder it opened, or is refused), and a FIFO where the home keeps a file it reads or appends
+// to is never waited on: the command goes on or ends, saying why.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E2ESupport.h"
+#include "EndedKelvo.h"
+#include "TestPaths.h"
+#include "support/VoiceArchives.h"
+
+namespace kelvo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTrack = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+const std::string kFifo = "it is a FIFO, not a regular file";
+
+// Everything under `folder`: each entry's kind, and each file's size and a digest of its bytes, by its path.
+std::map<std::string, std::string> treeOf(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    const std::string bytes = fs::is_regular_file(status) ? readAll(it->path().string()) : "";
+    tree[it->path().string()] = std::to_string(static_cast<int>(status.type())) +
+                                (fs::is_regular_file(status) ? " " + std::to_string(bytes.size()) + " bytes " +
+                                                                   std::to_string(std::hash<std::string>{}(bytes))
+                                                             : "");
+  }
+  return tree;
+}
+
+class HomeFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+
+  // Runs kelvo ARGS held at the pause point `point` until `meanwhile` has changed the home, then lets it go
+  // on. Its exit status; -1 when a signal ended it, -2 when it never paused there, -3 when it did not end
+  // within a minute (it is then killed). What it printed is in out_.
+  int runChangedAt(const std::vector<std::string>& words, const std::string& point,
+                   const std::function<void()>& meanwhile) const {
+    std::vector<std::string> argv{"--home", home_};
+    argv.insert(argv.end(), words.begin(), words.end());
+    const pid_t pid = spawnKelvo(argv, out_, {"KELVO_PAUSE_AT=" + point});
+    if (pid < 0) return -2;
+    int status = 0;
+    bool paused = false;
+    for (int i = 0; i < 3000 && !paused; ++i) {
+      paused = has(readAll(out_), "kelvo: paused at " + point);
+      if (!paused && ::waitpid(pid, &status, WNOHANG) == pid) return -2;
+      if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (paused) meanwhile();
+    ::kill(pid, paused ? SIGUSR1 : SIGKILL);
+    for (int i = 0; i < 3000; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) return !paused ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -3;
+  }
+
+  Result kelvo(const std::string& args, Stderr err = Stderr::Merge) const {
+    return runKelvo("--home " + home_ + " " + args, err);
+  }
+
+  ScratchDir scratch_{"kelvo-home-folders"};
+  const std::string dir_ = scratch_.path();
+  const std::string home_ = dir_ + "/home";
+  const std::string mine_ = dir_ + "/mine";
+  const std::string out_ = dir_ + "/said.txt";
+};
+
+// While a command runs, a folder of the home it writes into or removes from becomes a link to a user's folder
+// holding files of the names it uses: the user's folder stays as it was, and the command does its work in the
+// home's own folder (or refuses, where that folder is what the home keeps).
+TEST_F(HomeFoldersTest, AFolderSwappedForALinkIsNeverWrittenThroughOrEmptied) {
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  ASSERT_TRUE(kelvo::test::writeZip(dir_ + "/kit.zip", kelvo::test::kitVoiceEntries("kitvoice")));
+  ASSERT_EQ(kelvo("voices install " + dir_ + "/kit.zip", Stderr::Drop).status, 0);
+  sqlExec(home_ + "/Documents/Kelvo.db", "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  for (const std::string folder : {"/Documents/Inbox", "/Calendars"}) fs::create_directories(home_ + folder);
+  fs::create_directories(mine_ + "/kitvoice");
+  fs::create_directories(mine_ + "/voice-unpacking/new");
+  for (const std::string file : {"/ride-small.gpx", "/announcement.wav", "/kitvoice/kitvoice.ini",
+                                 "/voice-unpacking/new/keep.txt", "/Calendar-0.ics"})
+    std::ofstream(mine_ + file) << "mine";
+  const std::map<std::string, std::string> kept = treeOf(mine_);
+  struct Case {
+    std::vector<std::string> words;
+    std::string point, folder;  // the folder of the home swapped for a link to mine_
+    int status;                 // -4: whatever it ends with, so long as it ends
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"import", kTrack, "--route", "0", "--confirm"}, "import-launched", "/Documents/Inbox", 0, "run ID: 2"},
+      {{"voices", "install", dir_ + "/kit.zip"},
+       "voice-unpacked",
+       "/Documents/Voices",
+       1,
+       home_ + "/Documents/Voices is a symbolic link, not the home's own folder; nothing was installed"},
+      {{"voices", "install", dir_ + "/kit.zip"}, "voice-unpacked", "/tmp", 0, "kitvoice\t"},
+      {{"announce"}, "home-ready", "/tmp", 0, "wav: "},
+      {{"ride", "--gpx", kTrack, "--every", "0"}, "home-ready", "/Calendars", -4, "run 3: done"},
+      {{"ride", "--gpx", kTrack, "--every", "0"}, "home-ready", "/Library/Preferences", -4, "run 4: done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " with " + c.folder + " a link");
+    const std::string folder = home_ + c.folder, moved = folder + ".moved";
+    const int status = runChangedAt(c.words, c.point, [&] {
+      fs::rename(folder, moved);
+      fs::create_directory_symlink(mine_, folder);
+    });
+    if (c.status == -4)
+      EXPECT_GE(status, 0) << readAll(out_);
+    else
+      EXPECT_EQ(status, c.status) << readAll(out_);
+    EXPECT_TRUE(has(readAll(out_), c.says)) << readAll(out_);
+    EXPECT_EQ(treeOf(mine_), kept) << "the user's folder was written through";
+    // The home's own folder back in its place.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(moved, ec))) {
+      fs::remove_all(folder, ec);
+      fs::rename(moved, folder, ec);
+    }
+  }
+  EXPECT_TRUE(fs::exists(home_ + "/Documents/Voices/kitvoice/kitvoice.ini"));
+}
+
+// A FIFO without a writer where the home keeps a file that is read or appended to (the log's file, a voice's
+// databases) is never waited on: each command ends, says why, and the others go on without the file.
+class HomeFIFOTest : public HomeFoldersTest {
+ protected:
+  static void fifoInPlaceOf(const std::string& path) {
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  }
+  // What kelvo ARGS says, on both outputs, then "status N".
+  Result run(const std::string& args) const {
+    return runShell("timeout 30 " + std::string(KELVO_EXE) + " --home " + home_ + " " + args +
+                    " 2>&1; echo \"status $?\"");
+  }
+};
+
+// The log's newest file: no command waits on it, and each says why it has no log.
+TEST_F(HomeFIFOTest, TheLogsFileIsNeverWaitedOn) {
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  const std::string log = home_ + "/Documents/applog.01";
+  fifoInPlaceOf(log);
+  const std::string said = "kelvo: the log is not read or written: " + log + ": it is a FIFO, not a regular file\n";
+  for (const auto& [args, status] : std::vector<std::pair<std::string, int>>{{"log", 1}, {"runs", 0}}) {
+    SCOPED_TRACE(args);
+    const Result r = run(args);
+    EXPECT_TRUE(has(r.out, said)) << r.out;
+    EXPECT_TRUE(has(r.out, "status " + std::to_string(status) + "\n")) << r.out;
+  }
+  // A folder in its place is said as what it is.
+  fs::remove(log);
+  fs::create_directory(log);
+  const Result folder = run("runs");
+  EXPECT_TRUE(has(folder.out, "kelvo: the log is not read or written: " + log + ": it is a folder\nAll\n"))
+      << folder.out;
+}
+
+// A voice's databases, in a folder of voices the command is given and in the home's: speaking refuses the voice
+// naming the file, and a ride or an announcement goes on without it.
+TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  const std::string voices = dir_ + "/voices";
+  ASSERT_EQ(makeTestVoice(voices + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
+  struct Case {
+    std::string file, args, says;
+  };
+  const std::string given = dir_ + "/fifo-voices";
+  const Case cases[] = {
+      {"Kit.dip", "speak --voice Kit --voices-dir " + given + " --out " + dir_ + "/x.aiff mama",
+       "kelvo speak: the voice Kit does not open: cannot read " + given + "/Kit/Kit.dip: " + kFifo + "\nstatus 1\n"},
+      {"Kit.pro", "speak --voice Kit --voices-dir " + given + " --out " + dir_ + "/x.aiff mama",
+       "cannot read " + given + "/Kit/Kit.pro: " + kFifo + "\nstatus 1\n"},
+      {"Kit.dic", "announce --run 1", "status 0\n"},
+      {"Kit.dip", "ride --gpx " + kTrack + " --every 0", "status 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + ": " + c.args);
+    fs::remove_all(home_ + "/Documents/Voices");
+    fs::create_directories(home_ + "/Documents/Voices");
+    fs::copy(voices + "/Kit", home_ + "/Documents/Voices/Kit");
+    fs::remove_all(given);
+    fs::copy(voices, given, fs::copy_options::recursive);
+    fifoInPlaceOf(given + "/Kit/" + c.file);
+    fifoInPlaceOf(home_ + "/Documents/Voices/Kit/" + c.file);
+    const Result r = run(c.args);
+    EXPECT_TRUE(has(r.out, c.says)) << r.out;
+  }
+  // The ride left the home free.
+  EXPECT_EQ(run("runs").out.find("in use"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
