@@ -195,9 +195,8 @@ void RideSignals::endBy(int signal) {
   std::fflush(stdout);
   std::fflush(stderr);
   sayAndEnd(signal);
-  // A handler from before that did not end the process: the signal's own action.
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  // A handler from before that did not end the process: the signal's own action, without a core file.
+  ns::Process::endBySignal(signal);
   std::_Exit(128 + signal);
 }
 
