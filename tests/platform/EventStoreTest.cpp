@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include "ek/EventStore.h"
+#include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/Locale.h"
 #include "ns/TimeZone.h"
 #include "support/TestHost.h"
 
@@ -27,6 +31,28 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
   ns::FileManager::defaultManager().createDirectoryAtPath(ek::EventStore::calendarsDirectory(), true);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The bytes this process has handed to write calls so far.
+std::uint64_t bytesWritten() {
+  std::ifstream in("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (in >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  ADD_FAILURE() << "no wchar in /proc/self/io";
+  return 0;
+}
+
+// The identifiers of the calendar file's events, as a fresh read gives them; a damaged file fails.
+std::vector<std::string> identifiersInFile(const std::string& path) {
+  bool damaged = false;
+  std::vector<std::string> ids;
+  for (const ek::Event& e : ek::readICalendar(readFile(path), &damaged)) ids.push_back(e.eventIdentifier());
+  EXPECT_FALSE(damaged) << readFile(path);
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 class EventStoreTest : public ::testing::Test {
@@ -237,10 +263,11 @@ TEST_F(EventStoreTest, DamagedFilesAreReadSafelyAndKeptAside) {
 }
 
 // The store keeps what it read and wrote and writes only the event that
-// changed: after every call the file must hold, byte for byte, what reading
-// the file before it, changing the one event and writing all again gives,
-// and every event must be found as a fresh read of the file gives it, also
-// after the file or the time zone changed outside the store.
+// changed: after every call a read of the file must give what reading the
+// file before it, changing the one event and writing all again gives, other
+// writers' events are left as they were written, and every event must be
+// found as a fresh read of the file gives it, also after the file or the
+// time zone changed outside the store.
 TEST_F(EventStoreTest, EveryCallWritesAndReadsAsAFreshReadOfTheFileWould) {
   auto work = std::make_shared<ek::Calendar>("Work", ek::kCalendarTypeCalDAV, true);
   ek::EventStore::addCalendarForTesting(work);
@@ -256,20 +283,32 @@ TEST_F(EventStoreTest, EveryCallWritesAndReadsAsAFreshReadOfTheFileWould) {
             "SUMMARY:Local st\r\n art\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:day\r\nDTSTART;VALUE=DATE:20110504\r\n"
             "DTEND:20110504T100000Z\r\nSUMMARY:A day\r\nDESCRIPTION:two\\nlines\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
 
-  // What the file holds after a change to the one event, as reading it and writing it all again gives.
-  auto expectedAfter = [](const std::string& before, const ek::Calendar& calendar, const std::string& identifier,
-                          const ek::Event* put) {
-    std::vector<ek::Event> events = ek::readICalendar(before, nullptr);
-    auto at = std::find_if(events.begin(), events.end(),
-                           [&](const ek::Event& e) { return e.eventIdentifier() == identifier; });
-    if (!put) {
-      events.erase(at);
-    } else if (at != events.end()) {
-      *at = *put;
-    } else {
-      events.push_back(*put);
+  // The events a read of the file gives, whatever their order; a damaged file fails.
+  auto eventsOf = [](const std::string& text) {
+    bool damaged = false;
+    std::vector<std::string> events;
+    for (const ek::Event& e : ek::readICalendar(text, &damaged)) {
+      events.push_back(ns::format("%@|%@|%@|%@|%.3f|%.3f|%d", e.eventIdentifier(), e.title(), e.location(), e.notes(),
+                                  e.startDate().value_or(ns::Date()).timeIntervalSince1970(),
+                                  e.endDate().value_or(ns::Date()).timeIntervalSince1970(), e.allDay()));
     }
-    return ek::writeICalendar(calendar, events);
+    EXPECT_FALSE(damaged) << text;
+    std::sort(events.begin(), events.end());
+    return events;
+  };
+  // What a read of the file gives after a change to the one event: the others as before it, the one as the
+  // store writes it.
+  auto expectedAfter = [&eventsOf](const std::string& before, const ek::Calendar& calendar,
+                                   const std::string& identifier, const ek::Event* put) {
+    std::vector<std::string> events;
+    for (const std::string& e : eventsOf(before)) {
+      if (e.rfind(identifier + "|", 0) != 0) events.push_back(e);
+    }
+    if (put) {
+      for (const std::string& e : eventsOf(ek::writeICalendar(calendar, {*put}))) events.push_back(e);
+    }
+    std::sort(events.begin(), events.end());
+    return events;
   };
   auto expectFoundAsRead = [this](const std::string& path, const std::string& calendarTitle) {
     const std::vector<ek::Event> read = ek::readICalendar(readFile(path), nullptr);
@@ -293,7 +332,7 @@ TEST_F(EventStoreTest, EveryCallWritesAndReadsAsAFreshReadOfTheFileWould) {
   auto save = [&](const std::shared_ptr<ek::Event>& event) {
     const std::string before = readFile(ek::EventStore::pathForCalendar(*event->calendar()));
     ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
-    EXPECT_EQ(readFile(ek::EventStore::pathForCalendar(*event->calendar())),
+    EXPECT_EQ(eventsOf(readFile(ek::EventStore::pathForCalendar(*event->calendar()))),
               expectedAfter(before, *event->calendar(), event->eventIdentifier(), event.get()));
   };
 
@@ -317,14 +356,17 @@ TEST_F(EventStoreTest, EveryCallWritesAndReadsAsAFreshReadOfTheFileWould) {
   {
     const std::string before = readFile(homePath);
     ASSERT_TRUE(store_.removeEvent_span_error(store_.eventWithIdentifier("local"), ek::kSpanThisEvent, nullptr));
-    EXPECT_EQ(readFile(homePath), expectedAfter(before, *home, "local", nullptr));
+    EXPECT_EQ(eventsOf(readFile(homePath)), expectedAfter(before, *home, "local", nullptr));
   }
   {
     const std::string before = readFile(homePath);
     day->setCalendar(work);
     save(day);
-    EXPECT_EQ(readFile(homePath), expectedAfter(before, *home, day->eventIdentifier(), nullptr));
+    EXPECT_EQ(eventsOf(readFile(homePath)), expectedAfter(before, *home, day->eventIdentifier(), nullptr));
   }
+  EXPECT_NE(readFile(homePath).find("SUMMARY:With\\, an alarm\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\n"),
+            std::string::npos)
+      << "another writer's event as it was written";
   EXPECT_EQ(expectFoundAsRead(homePath, "Calendar"), 3u);
   EXPECT_EQ(expectFoundAsRead(workPath, "Work"), 1u);
 
@@ -347,6 +389,108 @@ TEST_F(EventStoreTest, EveryCallWritesAndReadsAsAFreshReadOfTheFileWould) {
   save(late);
   EXPECT_EQ(expectFoundAsRead(workPath, "Work"), 2u);
   ns::TimeZone::resetDefaultTimeZone();
+}
+
+// However many events the calendar holds, adding, changing or removing one writes about that event, not
+// the calendar: the same at 400 events as at 100. A bulk add or removal of every event writes a few times
+// the calendar, never the calendar once per event. The file reads whole after the steps.
+TEST_F(EventStoreTest, EachEventCostsAboutItsOwnWrite) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  for (int count : {100, 400}) {
+    SCOPED_TRACE(count);
+    std::vector<std::shared_ptr<ek::Event>> events;
+    std::vector<std::string> ids;
+    std::uint64_t before = bytesWritten();
+    for (int i = 0; i < count; ++i) {
+      auto event = newEvent(home);
+      event->setTitle("Ride " + std::to_string(i));
+      event->setNotes(std::string(200, 'n'));
+      event->setStartDate(TestHost::kDefaultStart.dateByAddingTimeInterval(86400.0 * i));
+      event->setEndDate(event->startDate()->dateByAddingTimeInterval(3600));
+      ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+      events.push_back(event);
+      ids.push_back(event->eventIdentifier());
+      if (i % 97 == 0) {
+        std::vector<std::string> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(identifiersInFile(path), sorted);
+      }
+    }
+    const std::uint64_t size = readFile(path).size();
+    const std::uint64_t eventBytes = size / count;
+    EXPECT_LE(bytesWritten() - before, 3 * size) << "adding every event";
+
+    auto extra = newEvent(home);
+    struct Step {
+      const char* name;
+      std::function<bool()> run;
+    };
+    const Step steps[] = {
+        {"one more", [&] { return store_.saveEvent_span_error(extra, ek::kSpanThisEvent, nullptr); }},
+        {"the same again", [&] { return store_.saveEvent_span_error(events[count / 2], ek::kSpanThisEvent, nullptr); }},
+        {"a longer title",
+         [&] {
+           events[1]->setTitle("Ride 1, and then some more");
+           return store_.saveEvent_span_error(events[1], ek::kSpanThisEvent, nullptr);
+         }},
+        {"a shorter title",
+         [&] {
+           events[2]->setTitle("R");
+           return store_.saveEvent_span_error(events[2], ek::kSpanThisEvent, nullptr);
+         }},
+        {"one removed", [&] { return store_.removeEvent_span_error(events[3], ek::kSpanThisEvent, nullptr); }},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      before = bytesWritten();
+      ASSERT_TRUE(step.run());
+      EXPECT_LE(bytesWritten() - before, 4 * eventBytes + 256);
+    }
+    ids.push_back(extra->eventIdentifier());
+    ids.erase(ids.begin() + 3);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(identifiersInFile(path), ids);
+    EXPECT_EQ(store_.eventWithIdentifier(events[1]->eventIdentifier())->title(), "Ride 1, and then some more");
+    EXPECT_EQ(store_.eventWithIdentifier(events[2]->eventIdentifier())->title(), "R");
+
+    before = bytesWritten();
+    events.erase(events.begin() + 3);
+    events.push_back(extra);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      ASSERT_TRUE(store_.removeEvent_span_error(events[i], ek::kSpanThisEvent, nullptr));
+      if (i % 97 == 0) {
+        EXPECT_EQ(identifiersInFile(path).size(), events.size() - i - 1);
+      }
+    }
+    EXPECT_LE(bytesWritten() - before, 4 * size) << "removing every event";
+    EXPECT_EQ(identifiersInFile(path), std::vector<std::string>{});
+    EXPECT_LT(readFile(path).size(), 256u) << "an empty calendar is small again";
+  }
+}
+
+// UTC stamps read as the date formatter reads them: leap days, centuries, the first and last years, and
+// stamps of no real moment.
+TEST_F(EventStoreTest, UTCStampsReadAsTheFormatterReadsThem) {
+  ns::DateFormatter formatter;
+  formatter.setLocale(ns::Locale::localeWithLocaleIdentifier("en_US_POSIX"));
+  formatter.setTimeZone(ns::TimeZone::UTC());
+  formatter.setDateFormat("yyyyMMdd'T'HHmmss'Z'");
+  for (const char* stamp : {"20110501T080000Z", "20000229T235959Z", "19000301T000000Z", "19691231T235959Z",
+                            "21000228T120000Z", "00010101T000000Z", "99991231T235959Z", "20110229T000000Z",
+                            "20111301T000000Z", "20110501T246000Z", "20110431T000000Z", "00000101T000000Z"}) {
+    SCOPED_TRACE(stamp);
+    const std::string text = std::string("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:") + stamp +
+                             "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::vector<ek::Event> events = ek::readICalendar(text, nullptr);
+    const std::optional<ns::Date> expected = formatter.dateFromString(stamp);
+    if (!expected) {
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].startDate(), expected);
+  }
 }
 
 }  // namespace

@@ -12,14 +12,19 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <string_view>
+#include <unordered_map>
 
 #include "Environment.h"
 #include "ns/DateFormatter.h"
+#include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
+#include "ns/PausePoints.h"
+#include "ns/StringEncoding.h"
 #include "ns/TimeZone.h"
 
 namespace ek {
@@ -81,6 +86,34 @@ bool allDigits(const std::string& s, std::size_t from, std::size_t count) {
   return true;
 }
 
+int digitsAt(const std::string& s, std::size_t from, std::size_t count) {
+  int n = 0;
+  for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (s[i] - '0');
+  return n;
+}
+
+// A UTC stamp of a real moment, worked out without a formatter (a calendar's load reads two per event);
+// nothing for any other, which the formatter then reads as it always did.
+std::optional<ns::Date> plainUTCStamp(const std::string& value) {
+  const int year = digitsAt(value, 0, 4), month = digitsAt(value, 4, 2), day = digitsAt(value, 6, 2);
+  const int hour = digitsAt(value, 9, 2), minute = digitsAt(value, 11, 2), second = digitsAt(value, 13, 2);
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  // Earlier years are on the Julian calendar, as the formatter counts them.
+  if (year < 1600 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap) || hour > 23 ||
+      minute > 59 || second > 59)
+    return std::nullopt;
+  // Days since 1970-01-01 on the proleptic Gregorian calendar.
+  const int y = year - (month <= 2);
+  const int era = y / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097LL + dayOfEra - 719468;
+  return ns::Date::dateWithTimeIntervalSince1970(
+      static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second));
+}
+
 // "20110504T073000Z" (UTC), "20110504T073000" (local) or "20110504" (a day, local midnight).
 std::optional<ns::Date> parseDate(const std::string& value, bool* pDay) {
   *pDay = false;
@@ -89,7 +122,10 @@ std::optional<ns::Date> parseDate(const std::string& value, bool* pDay) {
     return formatter("yyyyMMdd", false).dateFromString(value);
   }
   if (value.size() >= 15 && allDigits(value, 0, 8) && value[8] == 'T' && allDigits(value, 9, 6)) {
-    if (value.size() == 16 && value[15] == 'Z') return formatter("yyyyMMdd'T'HHmmss'Z'", true).dateFromString(value);
+    if (value.size() == 16 && value[15] == 'Z') {
+      if (std::optional<ns::Date> plain = plainUTCStamp(value)) return plain;
+      return formatter("yyyyMMdd'T'HHmmss'Z'", true).dateFromString(value);
+    }
     if (value.size() == 15) return formatter("yyyyMMdd'T'HHmmss", false).dateFromString(value);
   }
   return std::nullopt;
@@ -204,86 +240,6 @@ constexpr const char* kCalendarEnd = "END:VCALENDAR\r\n";
 // The DTSTAMP line: the moment the calendar is written, the same for all its events.
 std::string stampLine(ns::Date now) { return "DTSTAMP:" + utcStamp(now) + "\r\n"; }
 
-// A calendar file as this process last read or wrote it: its bytes and the
-// events a read of them gives. A bulk sync writes hundreds of events into one
-// file; parsing and formatting all of them again for every event would make
-// the sync's cost grow with the square of the events.
-struct KeptEvent {
-  Event event;  // as a read of the file gives it, its calendar unset
-  // What the writer writes for `event`; made on the first write after a read.
-  std::optional<EventText> text;
-  // Reading `text` gives `event` back, so a write leaves `event` as it is.
-  // Until then a write reads the event back from what it wrote.
-  bool settled = false;
-};
-
-struct CalendarFile {
-  // The bytes could be read (and so kept): the file is there, of text, not too large.
-  bool readable = false;
-  std::string bytes;
-  // The default time zone its local dates were read in.
-  std::string zone;
-  std::vector<KeptEvent> events;
-  bool damaged = false;
-};
-
-std::map<std::string, CalendarFile>& keptFiles() {
-  static std::map<std::string, CalendarFile> files;
-  return files;
-}
-
-// Whether the file holds exactly `bytes`, compared a piece at a time.
-bool holdsBytes(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size();
-  char piece[64 * 1024];
-  std::size_t at = 0;
-  while (same) {
-    const ssize_t n = ::read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      same = n == 0 && at == bytes.size();
-      break;
-    }
-    const auto got = static_cast<std::size_t>(n);
-    same = got <= bytes.size() - at && std::memcmp(piece, bytes.data() + at, got) == 0;
-    at += got;
-  }
-  ::close(fd);
-  return same;
-}
-
-// The calendar's file as it is now: kept from the last read or write while it
-// holds the same bytes and the time zone is the same, else read again.
-CalendarFile& loadCalendar(const Calendar& calendar) {
-  const std::string path = EventStore::pathForCalendar(calendar);
-  const std::string zone = ns::TimeZone::defaultTimeZone().name();
-  CalendarFile& file = keptFiles()[path];
-  if (file.readable && file.zone == zone && holdsBytes(path, file.bytes)) {
-    if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.events.size());
-    return file;
-  }
-  file = CalendarFile();
-  file.zone = zone;
-  auto& fm = ns::FileManager::defaultManager();
-  if (!fm.fileExistsAtPath(path)) return file;
-  auto size = fm.fileSizeAtPath(path);
-  std::optional<std::string> text;
-  if (size && *size <= kMaxCalendarFileBytes) text = ns::stringWithContentsOfFile(path);
-  if (!text) {
-    ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
-    file.damaged = true;
-    return file;
-  }
-  for (Event& e : readICalendar(*text, &file.damaged)) file.events.push_back(KeptEvent{std::move(e), {}, false});
-  if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.events.size());
-  file.readable = true;
-  file.bytes = std::move(*text);
-  return file;
-}
-
 ns::Error makeError(int code, const std::string& description) {
   ns::Error error;
   error.code = code;
@@ -297,23 +253,496 @@ bool fail(ns::Error* error, int code, const std::string& description) {
   return false;
 }
 
-// What a read of the event's own text gives; nothing when that is not the one
-// whole event (the caller then reads the whole file again).
-std::optional<Event> readBackEvent(const EventText& text, const std::string& stamp) {
+// Where an event was taken out of a file that is changed in place: a component of our own that every reader
+// passes over (the format allows any "X-" component), as long as the event was. The space is taken back
+// when the file is next written whole.
+constexpr const char* kFreeBegin = "BEGIN:X-KELVO-FREE\r\n";
+constexpr const char* kFreeEnd = "END:X-KELVO-FREE\r\n";
+constexpr const char* kPadName = "X-PAD:";
+constexpr std::size_t kShortestPadLine = 8;  // "X-PAD:\r\n"
+constexpr std::size_t kMinFreeBytes = 20 + 18 + kShortestPadLine;
+
+std::string freeSpace(std::size_t length) {
+  std::string out = kFreeBegin;
+  std::size_t left = length - std::strlen(kFreeBegin) - std::strlen(kFreeEnd);
+  constexpr std::size_t kLongest = kMaxLineOctets + 2;
+  while (left > 0) {
+    std::size_t line = left;
+    if (line > kLongest) line = left - kLongest >= kShortestPadLine ? kLongest : left - kShortestPadLine;
+    out += kPadName;
+    out.append(line - kShortestPadLine, '0');
+    out += "\r\n";
+    left -= line;
+  }
+  out += kFreeEnd;
+  return out;
+}
+
+// What a read of one event's block gives; nothing when the block is not one whole event.
+std::optional<Event> readBlock(const std::string& block) {
   bool damaged = false;
-  std::vector<Event> events =
-      readICalendar("BEGIN:VCALENDAR\r\n" + text.head + stamp + text.tail + kCalendarEnd, &damaged);
+  std::vector<Event> events = readICalendar("BEGIN:VCALENDAR\r\n" + block + kCalendarEnd, &damaged);
   if (damaged || events.size() != 1) return std::nullopt;
   return std::move(events[0]);
 }
 
-// Writes the calendar's file with one change: `put` in place of the event at
-// `index`, or after the others when `index` is -1; without `put`, the event
-// at `index` left out. Only the changed event is formatted; the others are
-// written as they were. On failure nothing kept changes but the file, which
-// the next load then reads again.
-bool storeCalendar(const Calendar& calendar, CalendarFile& file, std::int32_t index, const Event* put,
-                   ns::Error* error) {
+// Which file, with which contents, a path led to: a file changed, replaced or touched since reads differently.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modified = 0, changed = 0;  // nanoseconds
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.changed = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+FileStamp stampAtPath(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? stampOf(st) : FileStamp();
+}
+
+// One component at the top of a calendar file: an event, space left by one, or another writer's (a time
+// zone, a to-do), which is kept as it is.
+struct Slot {
+  enum Kind : std::uint8_t { kEvent, kFree, kOther };
+  Kind kind = kEvent;
+  // Where its bytes lie, in a file laid out as the store changes it in place.
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  // Its bytes as the file holds them (none for free space, which is made again from its length); for an
+  // event of a file that is not laid out, none until the file is written.
+  std::string text;
+  Event event;  // an event's, as a read of the file gives it, its calendar unset
+};
+
+// A calendar file as this process last read or wrote it. A bulk sync writes thousands of events into one
+// file: each is written where it goes, and the file is read and written whole only when it was changed
+// outside the store, is not laid out as the store writes it, or holds more free space than events.
+struct CalendarFile {
+  // The rest tells what the file at the path holds while its stamp is the one below.
+  bool known = false;
+  FileStamp stamp;
+  // The default time zone its local dates were read in.
+  std::string zone;
+  bool damaged = false;
+  // Strict CRLF lines: the calendar's own lines, its components one after another, and "END:VCALENDAR"
+  // ending the file. Its components can then be changed, taken out or added where they lie.
+  bool laidOut = false;
+  std::string head;
+  std::vector<Slot> slots;
+  // The first event of each identifier, as a read in file order finds it.
+  std::unordered_map<std::string, std::size_t> byIdentifier;
+  bool repeatedIdentifiers = false;
+  std::uint64_t size = 0;
+  std::uint64_t freeBytes = 0;
+};
+
+std::map<std::string, CalendarFile>& keptFiles() {
+  static std::map<std::string, CalendarFile> files;
+  return files;
+}
+
+std::optional<std::size_t> slotOfEvent(const CalendarFile& file, const std::string& identifier) {
+  auto it = file.byIdentifier.find(identifier);
+  if (it == file.byIdentifier.end()) return std::nullopt;
+  return it->second;
+}
+
+void indexSlots(CalendarFile& file) {
+  file.byIdentifier.clear();
+  file.repeatedIdentifiers = false;
+  for (std::size_t i = 0; i < file.slots.size(); ++i) {
+    if (file.slots[i].kind != Slot::kEvent) continue;
+    if (!file.byIdentifier.emplace(file.slots[i].event.eventIdentifier(), i).second) file.repeatedIdentifiers = true;
+  }
+}
+
+// The components of a file laid out as the store writes it (see CalendarFile::laidOut), each with where
+// its bytes lie; nothing for any other file. Lines are taken as a reader unfolds them, so a component
+// begins and ends where every reader sees it begin and end.
+std::optional<std::vector<Slot>> layOut(const std::string& bytes, std::size_t* headLength) {
+  static constexpr std::string_view kBegin = "BEGIN:VCALENDAR\r\n";
+  const std::size_t end = bytes.size() - std::min(bytes.size(), std::strlen(kCalendarEnd));
+  if (bytes.size() < kBegin.size() + std::strlen(kCalendarEnd) || bytes.compare(0, kBegin.size(), kBegin) != 0 ||
+      bytes.compare(end, std::string::npos, kCalendarEnd) != 0)
+    return std::nullopt;
+  std::vector<Slot> slots;
+  *headLength = end;
+  bool inHead = true;
+  int depth = 0;
+  std::string closing;
+  std::size_t pos = kBegin.size();
+  while (pos < end) {
+    // A logical line: one raw line and those folded onto it.
+    const std::size_t lineStart = pos;
+    std::string line;
+    do {
+      const std::size_t crlf = bytes.find("\r\n", pos);
+      if (crlf == std::string::npos || crlf >= end) return std::nullopt;
+      const std::string_view raw(bytes.data() + pos, crlf - pos);
+      if (raw.empty() || raw.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+      line.append(pos == lineStart ? raw : raw.substr(1));
+      pos = crlf + 2;
+    } while (pos < end && (bytes[pos] == ' ' || bytes[pos] == '\t'));
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string name = upper(line.substr(0, std::min(colon, line.find(';'))));
+    const std::string value = upper(line.substr(colon + 1));
+    if (name == "BEGIN") {
+      if (depth++ > 0) continue;
+      if (inHead) *headLength = lineStart;
+      inHead = false;
+      Slot slot;
+      slot.kind = value == "VEVENT" ? Slot::kEvent : value == "X-KELVO-FREE" ? Slot::kFree : Slot::kOther;
+      slot.offset = lineStart;
+      slots.push_back(std::move(slot));
+      closing = value;
+    } else if (name == "END") {
+      if (depth == 0 || (depth == 1 && value != closing)) return std::nullopt;
+      if (--depth == 0) slots.back().length = pos - slots.back().offset;
+    } else if (depth == 0 && !inHead) {
+      return std::nullopt;  // a calendar line after its components
+    }
+  }
+  if (depth != 0) return std::nullopt;
+  for (Slot& slot : slots) {
+    if (slot.kind == Slot::kFree) {
+      if (slot.length < kMinFreeBytes) slot.kind = Slot::kOther;
+      continue;
+    }
+    slot.text = bytes.substr(slot.offset, slot.length);
+    if (slot.kind != Slot::kEvent) continue;
+    std::optional<Event> event = readBlock(slot.text);
+    if (!event) return std::nullopt;
+    slot.event = std::move(*event);
+  }
+  return slots;
+}
+
+// ---- changes in place, and their undo file ----
+//
+// Before a file is changed where it lies, what the change overwrites is written beside it (".NAME.undo",
+// held while its writer runs); once the change is whole the undo file goes. A process that ended in the
+// middle leaves it, and the next to look at the calendar puts the old bytes back first. The file is never
+// read half-changed.
+
+struct Region {
+  std::uint64_t offset = 0;
+  std::string bytes;
+  std::string before;  // what lies there now (less where `bytes` runs past the file's end)
+};
+
+constexpr char kUndoMagic[8] = {'K', 'E', 'L', 'V', 'O', 'U', 'N', '1'};
+
+std::string undoPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string name = path.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ics") == 0) name.resize(name.size() - 4);
+  return path.substr(0, slash + 1) + "." + name + ".undo";
+}
+
+void putLE(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t getLE(const std::string& in, std::size_t at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i)
+    value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+  return value;
+}
+
+std::uint64_t checksum(const char* p, std::size_t n) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (std::size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(p[i])) * 1099511628211ULL;
+  return hash;
+}
+
+struct Undo {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::vector<Region> regions;  // only `offset` and `before`
+};
+
+std::string undoBytes(const Undo& undo) {
+  std::string out(kUndoMagic, sizeof kUndoMagic);
+  putLE(out, undo.device, 8);
+  putLE(out, undo.inode, 8);
+  putLE(out, undo.size, 8);
+  putLE(out, undo.regions.size(), 4);
+  for (const Region& r : undo.regions) {
+    putLE(out, r.offset, 8);
+    putLE(out, r.before.size(), 4);
+    out += r.before;
+  }
+  putLE(out, checksum(out.data(), out.size()), 8);
+  return out;
+}
+
+// Nothing for an undo file cut short: its change had not begun.
+std::optional<Undo> readUndo(const std::string& in) {
+  constexpr std::size_t kHead = sizeof kUndoMagic + 8 + 8 + 8 + 4;
+  if (in.size() < kHead + 8 || in.compare(0, sizeof kUndoMagic, kUndoMagic, sizeof kUndoMagic) != 0 ||
+      getLE(in, in.size() - 8, 8) != checksum(in.data(), in.size() - 8))
+    return std::nullopt;
+  Undo undo;
+  undo.device = getLE(in, 8, 8);
+  undo.inode = getLE(in, 16, 8);
+  undo.size = getLE(in, 24, 8);
+  std::uint64_t count = getLE(in, 32, 4);
+  std::size_t at = kHead;
+  for (; count > 0; --count) {
+    if (in.size() - 8 - at < 12) return std::nullopt;
+    Region r;
+    r.offset = getLE(in, at, 8);
+    const std::uint64_t length = getLE(in, at + 8, 4);
+    at += 12;
+    if (in.size() - 8 - at < length || r.offset + length > undo.size) return std::nullopt;
+    r.before = in.substr(at, length);
+    at += length;
+    undo.regions.push_back(std::move(r));
+  }
+  if (at != in.size() - 8) return std::nullopt;
+  return undo;
+}
+
+bool writeAllAt(int fd, const char* p, std::size_t n, std::uint64_t offset) {
+  while (n > 0) {
+    const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = EIO;
+      return false;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+// Puts the bytes before a change back. It writes only over bytes the file already has, so a full disk
+// does not stop it.
+bool putBack(int fd, const Undo& undo) {
+  for (const Region& r : undo.regions) {
+    if (!writeAllAt(fd, r.before.data(), r.before.size(), r.offset)) return false;
+  }
+  return ::ftruncate(fd, static_cast<off_t>(undo.size)) == 0;
+}
+
+std::optional<std::string> readAll(int fd, std::uint64_t limit) {
+  std::string bytes;
+  char piece[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(piece, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) return std::nullopt;
+  }
+}
+
+// Undoes the change a process that ended left half-made in the calendar file at `path`, if any.
+void recoverInterruptedChange(const std::string& path) {
+  struct stat st {};
+  if (::lstat(undoPath(path).c_str(), &st) != 0) return;
+  if (ns::homeReadOnly() && ns::isInHome(path)) return;
+  // Put back only through the calendar folder as opened from the home down, never through a link.
+  const ns::HeldFolder folder(EventStore::calendarsDirectory(), false, false);
+  if (!folder.isOpen()) {
+    ns::Log("ek::EventStore: %@", folder.problem());
+    return;
+  }
+  const std::string inFolder = folder.path() + "/" + std::filesystem::path(path).filename().string();
+  const std::string undoFile = undoPath(inFolder);
+  // Held: its writer still runs (another process of the home) and finishes the change itself.
+  const int held = ns::takeAbandonedFile(undoFile);
+  if (held < 0) return;
+  std::optional<std::string> bytes = readAll(held, 2 * kMaxCalendarFileBytes);
+  std::optional<Undo> undo = bytes ? readUndo(*bytes) : std::nullopt;
+  bool done = true;
+  if (undo) {
+    const int fd = ::open(inFolder.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat now {};
+    if (fd >= 0 && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == undo->device &&
+        now.st_ino == undo->inode && static_cast<std::uint64_t>(now.st_size) >= undo->size) {
+      done = putBack(fd, *undo);
+      if (done) {
+        ns::FileManager::touchWithClock(fd, path);
+        ns::Log("ek::EventStore: %@ was changed by a process that ended half-way; its change was undone", path);
+      } else {
+        ns::Log("ek::EventStore: the half-made change of %@ cannot be undone yet: %s", path, std::strerror(errno));
+      }
+    } else {
+      // The file was replaced or removed since: the undo is for another file.
+      ns::Log("ek::EventStore: %@ is not the file %@ was made for; removed", undoPath(path), path);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (done) ::unlink(undoFile.c_str());
+  ns::releaseHeldFile(held);
+}
+
+enum class Written { done, failed, stale, notInPlace };
+
+// Changes the laid-out file in place, region by region, with an undo file beside it while it does.
+Written writeInPlace(const std::string& path, CalendarFile& file, const std::vector<Region>& regions,
+                     ns::Error* error) {
+  const auto failed = [&](const std::string& why, int err) {
+    ns::Log("ek::EventStore: %@ cannot be written: %@ (%s)", path, why, std::strerror(err));
+    if (error) *error = makeError(kErrorInternalFailure, "The calendar file cannot be written.");
+    return Written::failed;
+  };
+  if (ns::refusedInReadOnlyHome(path)) return failed("the home is not changed", EROFS);
+  // Through the calendar folder as opened from the home down: one exchanged for a link is never written
+  // into (the whole write that follows says why).
+  const ns::HeldFolder folder(EventStore::calendarsDirectory(), false, false);
+  if (!folder.isOpen()) return Written::notInPlace;
+  const std::string inFolder = folder.path() + "/" + std::filesystem::path(path).filename().string();
+  const int fd = ::open(inFolder.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? Written::stale : Written::notInPlace;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Written::notInPlace;
+  }
+  if (!(stampOf(st) == file.stamp)) {
+    ::close(fd);
+    return Written::stale;
+  }
+  Undo undo;
+  undo.device = st.st_dev;
+  undo.inode = st.st_ino;
+  undo.size = file.size;
+  for (const Region& r : regions) undo.regions.push_back(Region{r.offset, {}, r.before});
+  const std::string undoFile = undoPath(inFolder);
+  const int held = ns::createHeldFile(undoFile);
+  if (held < 0) {
+    const int err = errno;
+    ::close(fd);
+    return failed("its undo file cannot be made", err);
+  }
+  const auto finish = [&] {
+    ns::releaseHeldFile(held);
+    ::close(fd);
+  };
+  // Written into the new, empty file as it is: a cut to length 0 first would have the file system flush
+  // it when it is closed, which costs more than the change.
+  const std::string bytes = undoBytes(undo);
+  int failure = 0;
+  const std::size_t allowed = ns::DiskFaults::allowWrite(undoFile, bytes.size(), &failure);
+  if (!writeAllAt(held, bytes.data(), allowed, 0) || failure != 0) {
+    if (failure != 0) errno = failure;
+    const int err = errno;
+    ::unlink(undoFile.c_str());
+    finish();
+    return failed("its undo file cannot be written", err);
+  }
+  ns::PausePoints::reach("calendar-undo-written");
+  for (const Region& r : regions) {
+    int refused = 0;
+    const std::size_t through = ns::DiskFaults::allowWrite(path, r.bytes.size(), &refused);
+    if (!writeAllAt(fd, r.bytes.data(), through, r.offset) || refused != 0) {
+      const int err = refused != 0 ? refused : errno;
+      // Left for the next reader to undo when it cannot be undone now.
+      if (putBack(fd, undo)) ::unlink(undoFile.c_str());
+      file.known = false;
+      finish();
+      return failed("the disk refused the change", err);
+    }
+  }
+  ns::PausePoints::reach("calendar-changed");
+  ns::FileManager::touchWithClock(fd, path);
+  // An undo file that stayed would undo a change already made.
+  if (::unlink(undoFile.c_str()) != 0 && ::ftruncate(held, 0) != 0) {
+    const int err = errno;
+    if (putBack(fd, undo)) ::unlink(undoFile.c_str());
+    file.known = false;
+    finish();
+    return failed("its undo file cannot be removed", err);
+  }
+  if (::fstat(fd, &st) == 0) {
+    file.stamp = stampOf(st);
+  } else {
+    file.known = false;
+  }
+  finish();
+  return Written::done;
+}
+
+// The calendar's file as it is now: kept from the last read or write while the file and the time zone are
+// the same, else read again.
+CalendarFile& loadCalendar(const Calendar& calendar) {
+  const std::string path = EventStore::pathForCalendar(calendar);
+  const std::string zone = ns::TimeZone::defaultTimeZone().name();
+  recoverInterruptedChange(path);
+  CalendarFile& file = keptFiles()[path];
+  if (file.known && file.zone == zone && stampAtPath(path) == file.stamp) {
+    if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.slots.size());
+    return file;
+  }
+  file = CalendarFile();
+  file.zone = zone;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) {
+      ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
+      file.damaged = true;
+    }
+    // Told apart from a file made in its place: the next look reads that one.
+    file.known = errno == ENOENT;
+    return file;
+  }
+  struct stat st {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxCalendarFileBytes) {
+    text = readAll(fd, kMaxCalendarFileBytes);
+    if (text && !ns::isValidUTF8(*text)) text.reset();
+  }
+  struct stat after {};
+  file.known = ::fstat(fd, &after) == 0 && stampOf(st) == stampOf(after);
+  file.stamp = stampOf(st);
+  ::close(fd);
+  if (!text) {
+    ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
+    file.damaged = true;
+    return file;
+  }
+  std::size_t headLength = 0;
+  if (std::optional<std::vector<Slot>> slots = layOut(*text, &headLength)) {
+    file.laidOut = true;
+    file.head = text->substr(0, headLength);
+    file.slots = std::move(*slots);
+    file.size = text->size();
+    for (const Slot& slot : file.slots) file.freeBytes += slot.kind == Slot::kFree ? slot.length : 0;
+  } else {
+    for (Event& e : readICalendar(*text, &file.damaged)) {
+      Slot slot;
+      slot.event = std::move(e);
+      file.slots.push_back(std::move(slot));
+    }
+    if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.slots.size());
+  }
+  indexSlots(file);
+  return file;
+}
+
+// Writes the calendar's file whole with one change: `put` in place of the event at `at`, or after the
+// others without `at`; without `put`, the event at `at` taken out. Events and other components of a
+// laid-out file are written as they were; a file that is not laid out has its events written as the store
+// writes them. Free space goes. On failure nothing kept changes but the file, which the next load then
+// reads again.
+bool rewriteCalendar(const Calendar& calendar, CalendarFile& file, std::optional<std::size_t> at, const Event* put,
+                     ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
   // The home's calendar folder as opened from the home down: one exchanged for a link (to a user's folder)
   // is never written into, nor is a file of it moved aside.
@@ -332,77 +761,149 @@ bool storeCalendar(const Calendar& calendar, CalendarFile& file, std::int32_t in
       return fail(error, kErrorInternalFailure, "The damaged calendar file cannot be moved aside.");
     }
     ns::Log("ek::EventStore: damaged calendar file moved to %@", ns::pathThroughDescriptor(aside));
-    file.readable = false;
+    file.known = false;
   }
 
-  const std::size_t changed = index < 0 ? file.events.size() : static_cast<std::size_t>(index);
-  std::optional<EventText> putText;
-  if (put) putText = eventText(*put);
   const std::string stamp = stampLine(ns::Date::date());
-  std::string head = calendarHead(calendar);
-  std::size_t size = head.size() + std::strlen(kCalendarEnd);
-  for (std::size_t i = 0; i < file.events.size(); ++i) {
-    KeptEvent& e = file.events[i];
-    if (i != changed && !e.text) e.text = eventText(e.event);
-    if (i != changed) size += e.text->head.size() + stamp.size() + e.text->tail.size();
-  }
-  if (putText) size += putText->head.size() + stamp.size() + putText->tail.size();
-  std::string bytes;
-  bytes.reserve(size);
-  bytes += head;
-  auto append = [&bytes, &stamp](const EventText& text) {
-    bytes += text.head;
-    bytes += stamp;
-    bytes += text.tail;
+  const auto format = [&stamp](const Event& e) {
+    EventText text = eventText(e);
+    return text.head + stamp + text.tail;
   };
-  for (std::size_t i = 0; i < file.events.size(); ++i) {
-    if (i != changed) {
-      append(*file.events[i].text);
-    } else if (putText) {
-      append(*putText);
+  std::vector<Slot> slots;
+  slots.reserve(file.slots.size() + 1);
+  std::vector<std::size_t> formatted;
+  std::string bytes = file.laidOut ? file.head : calendarHead(calendar);
+  const auto add = [&](Slot slot) {
+    if (slot.text.empty()) {
+      slot.text = format(slot.event);
+      formatted.push_back(slots.size());
+    }
+    slot.offset = bytes.size();
+    slot.length = slot.text.size();
+    bytes += slot.text;
+    slots.push_back(std::move(slot));
+  };
+  Slot putSlot;
+  if (put) putSlot.event = *put;
+  for (std::size_t i = 0; i < file.slots.size(); ++i) {
+    if (at && i == *at) {
+      if (put) add(std::move(putSlot));
+    } else if (file.slots[i].kind != Slot::kFree) {
+      add(file.slots[i]);
     }
   }
-  if (putText && changed == file.events.size()) append(*putText);
+  if (put && !at) add(std::move(putSlot));
   bytes += kCalendarEnd;
   if (!ns::writeStringToFile(path, bytes, true)) {
-    file.readable = false;
+    file.known = false;
     return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
   }
 
-  if (!put) {
-    file.events.erase(file.events.begin() + static_cast<std::ptrdiff_t>(changed));
-  } else if (changed == file.events.size()) {
-    file.events.push_back(KeptEvent{*put, std::move(putText), false});
-  } else {
-    file.events[changed] = KeptEvent{*put, std::move(putText), false};
-  }
-  file.readable = true;
+  // The events written anew are kept as a read of the new file gives them.
+  file.laidOut = true;
   file.damaged = false;
-  file.bytes = std::move(bytes);
-  // The events are kept as a read of the new file gives them, each with what
-  // the next write writes for it.
-  for (KeptEvent& e : file.events) {
-    if (e.settled) continue;
-    std::optional<Event> read = readBackEvent(*e.text, stamp);
+  for (std::size_t i : formatted) {
+    Slot& slot = slots[i];
+    std::optional<Event> read = readBlock(slot.text);
     if (!read) {
       // Not one whole event of its own: the whole file says what a read gives.
-      file.readable = false;
+      file.laidOut = false;
       break;
     }
-    e.event = std::move(*read);
-    e.event.setCalendar(nullptr);
-    EventText again = eventText(e.event);
-    e.settled = again.head == e.text->head && again.tail == e.text->tail;
-    e.text = std::move(again);
+    slot.event = std::move(*read);
   }
+  file.head = bytes.substr(0, slots.empty() ? bytes.size() - std::strlen(kCalendarEnd) : slots.front().offset);
+  file.slots = std::move(slots);
+  file.size = bytes.size();
+  file.freeBytes = 0;
+  file.stamp = stampAtPath(path);
+  file.known = file.laidOut;
+  indexSlots(file);
   return true;
 }
 
-std::int32_t indexOfEvent(const CalendarFile& file, const std::string& identifier) {
-  for (std::size_t i = 0; i < file.events.size(); ++i) {
-    if (file.events[i].event.eventIdentifier() == identifier) return static_cast<std::int32_t>(i);
+// The store's one change to a calendar: the event `identifier` written as `put`, or taken out without it.
+// In place where the file allows, whole otherwise, and whole again once free space outweighs the rest.
+bool changeCalendar(const Calendar& calendar, const std::string& identifier, const Event* put, ns::Error* error) {
+  const std::string path = EventStore::pathForCalendar(calendar);
+  for (int attempt = 0;; ++attempt) {
+    CalendarFile& file = loadCalendar(calendar);
+    const std::optional<std::size_t> at = slotOfEvent(file, identifier);
+    if (!put && !at) return fail(error, kErrorEventNotFound, "The event is not in the store.");
+    if (!file.laidOut || !file.known || file.damaged) return rewriteCalendar(calendar, file, at, put, error);
+
+    std::string text;
+    std::optional<Event> read;
+    if (put) {
+      EventText parts = eventText(*put);
+      text = parts.head + stampLine(ns::Date::date()) + parts.tail;
+      read = readBlock(text);
+      if (!read) return rewriteCalendar(calendar, file, at, put, error);
+    }
+    const Slot* old = at ? &file.slots[*at] : nullptr;
+    const bool inItsPlace = old && put && old->length == text.size();
+    std::uint64_t freeAfter = file.freeBytes, sizeAfter = file.size;
+    std::vector<Region> regions;
+    if (inItsPlace) {
+      regions.push_back(Region{old->offset, text, old->text});
+    } else {
+      if (old) {
+        if (old->length < kMinFreeBytes) return rewriteCalendar(calendar, file, at, put, error);
+        regions.push_back(Region{old->offset, freeSpace(old->length), old->text});
+        freeAfter += old->length;
+      }
+      if (put) {
+        const std::uint64_t end = file.size - std::strlen(kCalendarEnd);
+        regions.push_back(Region{end, text + kCalendarEnd, kCalendarEnd});
+        sizeAfter += text.size();
+      }
+    }
+    // Taken back once it outweighs the rest, the free space costs at most what made it.
+    if (freeAfter > sizeAfter - freeAfter) return rewriteCalendar(calendar, file, at, put, error);
+
+    const Written written = writeInPlace(path, file, regions, error);
+    if (written == Written::stale && attempt == 0) continue;
+    if (written == Written::stale || written == Written::notInPlace) {
+      file.known = false;
+      CalendarFile& again = loadCalendar(calendar);
+      return rewriteCalendar(calendar, again, slotOfEvent(again, identifier), put, error);
+    }
+    if (written == Written::failed) return false;
+
+    if (inItsPlace) {
+      Slot& slot = file.slots[*at];
+      slot.text = std::move(text);
+      slot.event = std::move(*read);
+      return true;
+    }
+    if (at) {
+      Slot& slot = file.slots[*at];
+      slot.kind = Slot::kFree;
+      slot.text.clear();
+      slot.event = Event();
+      file.byIdentifier.erase(identifier);
+      if (file.repeatedIdentifiers) {
+        for (std::size_t i = 0; i < file.slots.size(); ++i) {
+          if (file.slots[i].kind == Slot::kEvent && file.slots[i].event.eventIdentifier() == identifier) {
+            file.byIdentifier.emplace(identifier, i);
+            break;
+          }
+        }
+      }
+    }
+    if (put) {
+      Slot slot;
+      slot.offset = file.size - std::strlen(kCalendarEnd);
+      slot.length = text.size();
+      slot.text = std::move(text);
+      slot.event = std::move(*read);
+      file.slots.push_back(std::move(slot));
+      file.byIdentifier.emplace(identifier, file.slots.size() - 1);
+    }
+    file.freeBytes = freeAfter;
+    file.size = sizeAfter;
+    return true;
   }
-  return -1;
 }
 
 }  // namespace
@@ -552,9 +1053,9 @@ std::shared_ptr<Event> EventStore::eventWithIdentifier(const std::string& identi
   if (identifier.empty()) return nullptr;
   for (const auto& calendar : calendars()) {
     const CalendarFile& file = loadCalendar(*calendar);
-    std::int32_t i = indexOfEvent(file, identifier);
-    if (i < 0) continue;
-    auto event = std::make_shared<Event>(file.events[static_cast<std::size_t>(i)].event);
+    const std::optional<std::size_t> at = slotOfEvent(file, identifier);
+    if (!at) continue;
+    auto event = std::make_shared<Event>(file.slots[*at].event);
     event->setCalendar(calendar);
     return event;
   }
@@ -582,8 +1083,8 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
   std::string identifier = event->eventIdentifier().empty() ? newUUID() : event->eventIdentifier();
   Event stored = *event;
   stored.setEventIdentifier(identifier);
-  CalendarFile& file = loadCalendar(*target);
-  if (!storeCalendar(*target, file, indexOfEvent(file, identifier), &stored, error)) return false;
+  stored.setCalendar(nullptr);
+  if (!changeCalendar(*target, identifier, &stored, error)) return false;
   event->setEventIdentifier(identifier);
   event->setCalendar(target);
 
@@ -591,10 +1092,8 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
   // new copy so that a failure leaves the event twice rather than nowhere.
   for (const auto& c : all) {
     if (c->isSameCalendar(*target)) continue;
-    CalendarFile& other = loadCalendar(*c);
-    std::int32_t j = indexOfEvent(other, identifier);
-    if (j < 0) continue;
-    if (!c->allowsContentModifications() || !storeCalendar(*c, other, j, nullptr, nullptr)) {
+    if (!slotOfEvent(loadCalendar(*c), identifier)) continue;
+    if (!c->allowsContentModifications() || !changeCalendar(*c, identifier, nullptr, nullptr)) {
       ns::Log("ek::EventStore: event %@ stays in calendar %@ too", identifier, c->title());
     }
   }
@@ -604,13 +1103,19 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
 bool EventStore::removeEvent_span_error(const std::shared_ptr<Event>& event, Span, ns::Error* error) {
   if (!event || event->eventIdentifier().empty()) return fail(error, kErrorEventNotFound, "The event is not saved.");
   for (const auto& c : calendars()) {
-    CalendarFile& file = loadCalendar(*c);
-    std::int32_t i = indexOfEvent(file, event->eventIdentifier());
-    if (i < 0) continue;
+    if (!slotOfEvent(loadCalendar(*c), event->eventIdentifier())) continue;
     if (!c->allowsContentModifications()) return fail(error, kErrorCalendarReadOnly, "The calendar is read-only.");
-    return storeCalendar(*c, file, i, nullptr, error);
+    return changeCalendar(*c, event->eventIdentifier(), nullptr, error);
   }
   return fail(error, kErrorEventNotFound, "The event is not in the store.");
+}
+
+void EventStore::recoverInterruptedChanges() {
+  const std::string directory = calendarsDirectory();
+  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(directory)) {
+    if (name.size() > 6 && name[0] == '.' && name.compare(name.size() - 5, 5, ".undo") == 0)
+      recoverInterruptedChange(directory + "/" + name.substr(1, name.size() - 6) + ".ics");
+  }
 }
 
 void EventStore::addCalendarForTesting(std::shared_ptr<Calendar> calendar) {

@@ -7,10 +7,16 @@
 // read by our own small codec, so the files can be looked at or imported
 // elsewhere. Every call looks at the files afresh: two stores of one process
 // see each other's writes, and a change made outside is seen. What was read
-// or written last is kept per process and used again while the file holds the
-// same bytes; a save formats only its own event and writes the others from
-// the text kept for them (a bulk sync of hundreds of events would otherwise
-// parse and format the whole calendar for each).
+// or written last is kept per process and used again while the file is the
+// same (its identity, size and dates).
+//
+// A save or removal writes its own event where it lies in the file, or after
+// the others, and leaves free space (a component readers pass over) where an
+// event went; the file is written whole only once that space outweighs the
+// rest, or when it was not laid out by this store. So a bulk sync of
+// thousands of events writes each about once. While a change is made in
+// place, what it overwrites waits beside the file (".NAME.undo"): a process
+// ended in the middle has its change undone by the next look at the calendar.
 //
 // A calendar file that cannot be read whole is logged and read as holding the
 // events that could be parsed; before it is written again the damaged file is
@@ -132,6 +138,10 @@ class EventStore {
   static std::string calendarsDirectory();
   // The iCalendar file of a calendar.
   static std::string pathForCalendar(const Calendar& calendar);
+
+  // Undoes the changes processes that ended half-way through them left in the calendar files (each is
+  // also undone when its calendar is next looked at).
+  static void recoverInterruptedChanges();
 
   // Tests: more calendars for every store of the process, and back to the built-in one.
   static void addCalendarForTesting(std::shared_ptr<Calendar> calendar);
