@@ -21,6 +21,50 @@ namespace benchhome {
 
 // ---- processes ----
 
+// What a process cost: processor seconds (user + system), wall seconds and the bytes it handed to write
+// calls (the kernel's count, whatever file or pipe they went to); cpu -1 when it failed.
+struct Cost {
+  double cpu = -1, wall = 0;
+  long long written = 0;
+};
+
+// Runs `args` with its output thrown away.
+inline Cost measure(const std::vector<std::string>& args) {
+  Cost cost;
+  std::fflush(stdout);
+  timespec began{}, ended{};
+  ::clock_gettime(CLOCK_MONOTONIC, &began);
+  const pid_t pid = ::fork();
+  if (pid < 0) return cost;
+  if (pid == 0) {
+    if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) (void)null;
+    if (std::FILE* null = std::freopen("/dev/null", "w", stderr)) (void)null;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  // Its count of bytes written is read while the ended process is still there to be read.
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+      if (key == "wchar:") cost.written = value;
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
+  ::clock_gettime(CLOCK_MONOTONIC, &ended);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  cost.wall = static_cast<double>(ended.tv_sec - began.tv_sec) + (ended.tv_nsec - began.tv_nsec) / 1e9;
+  return cost;
+}
+
 // Runs `args` with its output thrown away; the processor seconds it took, or -1 when it failed.
 inline double run(const std::vector<std::string>& args) {
   std::fflush(stdout);

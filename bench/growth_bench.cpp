@@ -1,20 +1,21 @@
-// Costs that must grow in proportion to their work, each at two sizes, as whole `kelvo` processes
-// (processor seconds, user + system, the best of N runs):
+// Costs that must grow in proportion to their work, as whole `kelvo` processes:
 //
-//   calendar  "Add All Rides Now" and "Remove All Rides Now" (kelvo script) on homes of 100 and 400 rides,
-//             beside the same script without the action; a 1-hour ride with calendar sync on in those homes,
-//             beside none and beside all of their rides' events;
+//   calendar  "Add All Rides Now" and "Remove All Rides Now" (kelvo script) on homes of 100, 400, 1,250 and
+//             5,000 rides, beside the same script without the action; a 1-hour ride with calendar sync on in
+//             those homes, beside none and beside all of their rides' events. Processor and wall seconds and
+//             the bytes the process wrote, with the exponent of each from one size to the next: about 1
+//             when the cost is in proportion to the rides, 2 when it grows with their square;
 //   segments  a track of 10,000 and of 30,000 two-point segments, and a 1 Hz track written one point per
 //             segment of 3 h and of 12 h: import, `run`, CSV export, GPX export;
 //   stops     rides that move 30 s and stand 25 s, of 6 h and of 24 h, with stop detection on: `ride` and
 //             `replay` of the ride.
 //
-// Each line gives both figures and their ratio beside the ratio of the work: about the same when the cost
-// is in proportion to the work, its square when it grows with the square.
+// The segments and stops lines give processor seconds (user + system, the best of N runs) at both sizes and
+// their ratio beside the ratio of the work.
 //
-//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N] [--keep DIR]
+//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N,...] [--keep DIR]
 //
-// --rides sets the calendar's two homes (100,400 by default).
+// --rides sets the calendar's homes (100,400,1250,5000 by default).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ using namespace benchhome;
 std::string kelvoPath;
 std::string scratch;
 int runs = 2;
-int rideCounts[2] = {100, 400};
+std::vector<int> rideCounts = {100, 400, 1250, 5000};
 
 // 2011-05-01T08:00:00Z, the tracks' start.
 constexpr double kTrackStart = 1304236800.0;
@@ -146,8 +147,53 @@ bool makeRidesHome(const std::string& home, int rides, const std::string& track)
   return ok && sqlInt(home, "SELECT COUNT(*) FROM run WHERE competitorID=0 AND pathOnly=0") == rides;
 }
 
+// The run of `runs` with the least processor time, each on a fresh copy of `home`; cpu -1 when one failed.
+Cost cheapest(const std::string& home, const std::vector<std::string>& args) {
+  Cost result;
+  const std::string copy = scratch + "/run-home";
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(copy);
+    fs::copy(home, copy, fs::copy_options::recursive);
+    const Cost c = measure(kelvo(copy, args));
+    if (c.cpu < 0) {
+      std::fprintf(stderr, "growth_bench: failed: kelvo");
+      for (const std::string& a : args) std::fprintf(stderr, " %s", a.c_str());
+      std::fprintf(stderr, "\n");
+      return Cost();
+    }
+    if (result.cpu < 0 || c.cpu < result.cpu) result = c;
+  }
+  fs::remove_all(copy);
+  return result;
+}
+
+// One action's costs at every size, with the exponent from each size to the next.
+void printCosts(const char* what, const std::vector<Cost>& costs) {
+  const auto row = [&](const char* unit, auto value, const char* format) {
+    std::printf("  %-38s %-8s", what, unit);
+    for (const Cost& c : costs) std::printf(format, value(c));
+    std::printf("   exponents");
+    for (std::size_t k = 1; k < costs.size(); ++k) {
+      const double a = value(costs[k - 1]), b = value(costs[k]);
+      if (a > 0 && b > 0) {
+        std::printf(" %5.2f", std::log(b / a) / std::log(static_cast<double>(rideCounts[k]) / rideCounts[k - 1]));
+      } else {
+        std::printf("     -");
+      }
+    }
+    std::printf("\n");
+    what = "";
+  };
+  row(
+      "cpu s", [](const Cost& c) { return c.cpu; }, " %10.2f");
+  row(
+      "wall s", [](const Cost& c) { return c.wall; }, " %10.2f");
+  row(
+      "MB", [](const Cost& c) { return c.written / 1e6; }, " %10.2f");
+  std::fflush(stdout);
+}
+
 void calendarBench() {
-  const int* sizes = rideCounts;
   const std::string shortTrack = scratch + "/ride-20min.gpx", hourTrack = scratch + "/ride-1h.gpx";
   auto steady = [](int t) { return 5.0 + std::sin(t / 300.0); };
   auto never = [](int) { return false; };
@@ -158,36 +204,44 @@ void calendarBench() {
   const std::string addAll = writeScript("calendar-add.script", toScreen + "row 1 0\nalert 1\nwait 60s\n");
   const std::string removeAll = writeScript("calendar-remove.script", toScreen + "row 1 1\nalert 1\nwait 60s\n");
 
-  std::printf("== calendar: kelvo script and kelvo ride, processor seconds, best of %d\n", runs);
-  std::printf("  %-44s %9d r %9d r\n", "rides in the home", sizes[0], sizes[1]);
-  double figures[6][2] = {};
-  for (int k = 0; k < 2; ++k) {
-    const std::string home = scratch + "/rides-" + std::to_string(sizes[k]);
+  std::printf("== calendar: kelvo script and kelvo ride, the run of least processor time of %d\n", runs);
+  std::printf("  %-38s %-8s", "rides in the home", "");
+  for (int n : rideCounts) std::printf(" %10d", n);
+  std::printf("\n");
+  const std::size_t sizes = rideCounts.size();
+  std::vector<std::vector<Cost>> costs(5, std::vector<Cost>(sizes));
+  std::vector<long long> calendarBytes(sizes);
+  for (std::size_t k = 0; k < sizes; ++k) {
+    const std::string home = scratch + "/rides-" + std::to_string(rideCounts[k]);
     const std::string synced = home + "-synced";
-    if (!fs::exists(home + "/Documents/Kelvo.db") && !makeRidesHome(home, sizes[k], shortTrack)) {
-      std::fprintf(stderr, "growth_bench: cannot make a home of %d rides\n", sizes[k]);
+    if (!fs::exists(home + "/Documents/Kelvo.db") && !makeRidesHome(home, rideCounts[k], shortTrack)) {
+      std::fprintf(stderr, "growth_bench: cannot make a home of %d rides\n", rideCounts[k]);
       return;
     }
     sql(home, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
     fs::remove_all(synced);
     fs::copy(home, synced, fs::copy_options::recursive);
     if (run(kelvo(synced, {"script", addAll})) < 0 ||
-        sqlInt(synced, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''") != sizes[k]) {
-      std::fprintf(stderr, "growth_bench: the sync of %d rides did not end with an event each\n", sizes[k]);
+        sqlInt(synced, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''") != rideCounts[k]) {
+      std::fprintf(stderr, "growth_bench: the sync of %d rides did not end with an event each\n", rideCounts[k]);
       return;
     }
-    figures[0][k] = best(home, {"script", open});
-    figures[1][k] = best(home, {"script", addAll});
-    figures[2][k] = best(synced, {"script", removeAll});
-    figures[3][k] = best(home, {"ride", "--gpx", hourTrack, "--every", "0"});
-    figures[4][k] = best(synced, {"ride", "--gpx", hourTrack, "--every", "0"});
+    std::error_code ec;
+    calendarBytes[k] = static_cast<long long>(fs::file_size(synced + "/Calendars/Calendar-0.ics", ec));
+    costs[0][k] = cheapest(home, {"script", open});
+    costs[1][k] = cheapest(home, {"script", addAll});
+    costs[2][k] = cheapest(synced, {"script", removeAll});
+    costs[3][k] = cheapest(home, {"ride", "--gpx", hourTrack, "--every", "0"});
+    costs[4][k] = cheapest(synced, {"ride", "--gpx", hourTrack, "--every", "0"});
   }
-  const double work = static_cast<double>(sizes[1]) / sizes[0];
-  printRow("calendar screen opened (no action)", figures[0][0], figures[0][1], work);
-  printRow("Add All Rides Now", figures[1][0], figures[1][1], work);
-  printRow("Remove All Rides Now", figures[2][0], figures[2][1], work);
-  printRow("1 h ride, sync on, no events", figures[3][0], figures[3][1], 1);
-  printRow("1 h ride, sync on, an event per ride", figures[4][0], figures[4][1], 1);
+  std::printf("  %-38s %-8s", "calendar of every ride", "MB");
+  for (long long b : calendarBytes) std::printf(" %10.2f", b / 1e6);
+  std::printf("\n");
+  printCosts("calendar screen opened (no action)", costs[0]);
+  printCosts("Add All Rides Now", costs[1]);
+  printCosts("Remove All Rides Now", costs[2]);
+  printCosts("1 h ride, sync on, no events", costs[3]);
+  printCosts("1 h ride, sync on, an event per ride", costs[4]);
 }
 
 // ---- segments ----
@@ -271,17 +325,26 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--kelvo" && i + 1 < argc) {
       kelvoPath = argv[++i];
-    } else if (a == "--rides" && i + 1 < argc &&
-               std::sscanf(argv[i + 1], "%d,%d", &rideCounts[0], &rideCounts[1]) == 2 && rideCounts[0] >= 1 &&
-               rideCounts[1] >= 1) {
-      ++i;
+    } else if (a == "--rides" && i + 1 < argc) {
+      rideCounts.clear();
+      for (const char* p = argv[++i]; *p;) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < 1) break;
+        rideCounts.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+      if (rideCounts.size() < 2) {
+        std::fprintf(stderr, "growth_bench: --rides takes two or more numbers of rides, N,N,...\n");
+        return 2;
+      }
     } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N] "
+                   "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N,...] "
                    "[--keep DIR]\n");
       return 2;
     }

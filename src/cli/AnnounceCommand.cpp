@@ -153,8 +153,7 @@ int announceRun(std::optional<std::int32_t> runID, const std::string& what, std:
   if (status != 0) {
     sink->discard();
   } else if (!sink->close()) {
-    std::fprintf(stderr, "kelvo announce: %s\n",
-                 cli::terminalSafe(cli::writeFailureText(shown(sink->path()), sink->error())).c_str());
+    std::fprintf(stderr, "kelvo announce: %s\n", cli::terminalSafe(cli::recordingFailureText(*sink)).c_str());
     status = 1;
   } else if (ownFile) {
     // Its own output, not one the command was given: said as it is in place, as theirs are.

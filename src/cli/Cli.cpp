@@ -27,6 +27,7 @@
 #include "ns/FileLock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
 #include "ns/TimeZone.h"
@@ -237,6 +238,20 @@ std::string writeFailureText(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT)
     return ns::format("the disk is full: %@ could not be written (%s)", path, std::strerror(error));
   return ns::format("%@ could not be written: %s", path, std::strerror(error != 0 ? error : EIO));
+}
+
+std::string recordingFailureText(const audio::WavFileSink& sink) {
+  // Named as the user named it, not through the folder the command holds.
+  const std::string path = ns::pathThroughDescriptor(sink.path());
+  if (!sink.tooLong()) return writeFailureText(path, sink.error());
+  const long seconds = std::lround(sink.maxDuration());
+  const std::string most = seconds >= 3600 ? ns::format("%ld h %02ld min", seconds / 3600, seconds / 60 % 60)
+                           : seconds >= 60 ? ns::format("%ld min %02ld s", seconds / 60, seconds % 60)
+                                           : ns::format("%ld s", seconds);
+  return ns::format(
+      "%@ could not be written: a WAV file holds at most 4 GiB of sound (%@ of this recording) and more was "
+      "played; the file there before was left as it was",
+      path, most);
 }
 
 std::string announcementWriteFailure(const std::string& out) {

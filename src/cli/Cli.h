@@ -11,6 +11,10 @@
 
 #include "cli/Command.h"
 
+namespace audio {
+class WavFileSink;
+}  // namespace audio
+
 namespace cli {
 
 struct Options {
@@ -55,6 +59,9 @@ std::string failureText(const std::exception& e, bool withName = true);
 std::string fullDiskNote();
 // What a failed write of `path` says: the file and the system's reason, a full disk said as such.
 std::string writeFailureText(const std::string& path, int error);
+// What a recording that could not be put in place says: past what a WAV file holds, said as such, or the
+// failed write.
+std::string recordingFailureText(const audio::WavFileSink& sink);
 // An announcement or a recording that met a write it could not make on the way (a speech clip in the home's
 // tmp/, clips joined): the recording `out` then stays as it was. "" when none failed; the failure is taken.
 std::string announcementWriteFailure(const std::string& out);

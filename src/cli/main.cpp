@@ -191,6 +191,8 @@ void clearWhatEndedCommandsLeft() {
     for (const std::string& path : ns::removeEndedWritersTemporaries(folder))
       kelvo::applog("kelvo", "removed %@, left by a command that ended before the file was in place", path);
   }
+  // A calendar a command ended in the middle of changing is put back as it was before that change.
+  ek::EventStore::recoverInterruptedChanges();
 }
 
 // The global --audio-out recording of a command that failed: the file there before stays as it was.
@@ -467,7 +469,7 @@ int runCommand(int argc, char** argv, std::string* named) {
       discardRecording();
     } else if (!wav->close()) {
       std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(),
-                   cli::terminalSafe(cli::writeFailureText(wav->path(), wav->error())).c_str());
+                   cli::terminalSafe(cli::recordingFailureText(*wav)).c_str());
       status = 1;
     }
   }

@@ -223,6 +223,35 @@ TEST_F(AnnounceCommandTest, ARideSaysEachKilometreAndTheRemoteStartsAFinishedOne
   EXPECT_TRUE(has(r.out, "> stop\nrun state: 2\n")) << "the new ride ran: " << r.out;
 }
 
+// A ride's announcements recorded past what a WAV file holds (brought down to 30 s of the recording for the
+// test): the command does its work, then fails saying so, and the file there before stays as it was. Within
+// the limit the same recording is written.
+TEST_F(AnnounceCommandTest, ARecordingPastWhatAWavHoldsFailsSayingSo) {
+  launchAndSet("UPDATE announcements SET timeIntervalID=1");
+  const std::string wav = scratch_.path() + "/long.wav";
+  std::ofstream(wav) << "earlier";
+  std::ofstream(scratch_.path() + "/script.txt") << "launch\nstart\nwait 3m\nstop\n";
+  const std::string command = std::string(KELVO_EXE) + " --home " + home_ + " --audio-out " + wav + " script " +
+                              scratch_.path() + "/script.txt 2>&1";
+  Result r = runShell("KELVO_AUDIO_DATA_LIMIT=480000 " + command);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(linesWith(r.out, "said at").size(), 3u) << r.out;
+  EXPECT_TRUE(has(r.out, "kelvo script: " + wav +
+                             " could not be written: a WAV file holds at most 4 GiB of sound (30 s of this "
+                             "recording) and more was played; the file there before was left as it was\n"))
+      << r.out;
+  EXPECT_EQ(readAll(wav), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.path()), std::filesystem::directory_iterator()),
+            3)
+      << "the home, the script and the file";
+
+  r = runShell(command);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string seconds = waveSeconds(wav);
+  ASSERT_FALSE(seconds.empty());
+  EXPECT_GT(std::stod(seconds), 120.0);
+}
+
 TEST_F(AnnounceCommandTest, TheRemotesTimeline) {
   // Mode 1, double clicks on.
   launchAndSet("UPDATE announcements SET remoteControl=1, itemList='0'; UPDATE settings SET remoteControl=1");

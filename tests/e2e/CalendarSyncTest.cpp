@@ -1,13 +1,17 @@
 // Calendar sync from `kelvo ride`: a calendar of any title gets the ride's event (a file name that fits
 // whatever the title), and an event that cannot be written is said on standard error, by the ride and by
-// every later command that tries it again, until one writes it.
+// every later command that tries it again, until one writes it. The bulk actions of the calendar screen
+// ended by the kernel half-way through an event leave a calendar the next command finds whole.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "E2ESupport.h"
+#include "EndedKelvo.h"
 #include "TestPaths.h"
 
 namespace kelvo::e2e {
@@ -89,6 +93,82 @@ TEST_F(CalendarSyncTest, AnEventThatCannotBeWrittenIsSaidByEveryCommandThatTries
   EXPECT_EQ(kelvo("runs").out, fixed.out);
   EXPECT_EQ(events(), 1u);
 }
+
+// "Add All Rides Now" or "Remove All Rides Now" ended by the kernel in the middle of an event's change (its
+// undo file written, or the change made and the undo file not yet gone): the next command puts the calendar
+// back as it was before that change, whole, read alike by another reader, and agreeing with the rides;
+// doing the action again gives every ride one event, or none.
+struct EndedBulkAction {
+  const char* row;
+  const char* point;
+};
+
+class CalendarBulkEndedTest : public CalendarSyncTest, public ::testing::WithParamInterface<EndedBulkAction> {
+ protected:
+  std::string script(const std::string& row) {
+    const std::string path = dir_.path() + "/bulk-" + row.substr(2) + ".script";
+    std::ofstream(path) << "launch\ntap More\ntap Settings\nrow 2 6\nrow " << row << "\nalert 1\nwait 60s\n";
+    return path;
+  }
+  // The events python's icalendar reads in the calendar file; -1 without it.
+  int eventsAnotherReaderReads() const {
+    if (std::system("/usr/bin/python3 -c 'import icalendar' >/dev/null 2>&1") != 0) return -1;
+    const Result r = runShell(
+        "/usr/bin/python3 -c 'import sys, icalendar; print(len(icalendar.Calendar.from_ical("
+        "open(sys.argv[1], \"rb\").read()).walk(\"VEVENT\")))' " +
+        home_ + "/Calendars/Calendar-0.ics 2>&1");
+    return r.status == 0 ? std::atoi(r.out.c_str()) : -2;
+  }
+};
+
+TEST_P(CalendarBulkEndedTest, TheNextCommandFindsTheCalendarWhole) {
+  ASSERT_EQ(ride().status, 0);
+  std::string copies = "CREATE TEMP TABLE c AS SELECT * FROM run WHERE runID=1; UPDATE c SET runID=NULL;";
+  for (int i = 0; i < 11; ++i) copies += "INSERT INTO run SELECT * FROM c;";
+  sqlExec(db_, copies.c_str());
+  const std::string row = GetParam().row;
+  const bool removing = row == "1 1";
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  if (removing) {
+    ASSERT_EQ(kelvo("script " + script("1 0")).status, 0);
+    ASSERT_EQ(events(), 12u);
+  }
+  const std::string out = dir_.path() + "/ended.out";
+  ASSERT_TRUE(endKelvoPausedAt({"--home", home_, "script", script(row)}, GetParam().point, SIGKILL, out))
+      << readAll(out);
+  ASSERT_TRUE(fs::exists(home_ + "/Calendars/.Calendar-0.undo"));
+
+  const Result next = kelvo("runs");
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_FALSE(fs::exists(home_ + "/Calendars/.Calendar-0.undo"));
+  const std::string text = readAll(ics);
+  EXPECT_EQ(text.substr(text.size() - 15), "END:VCALENDAR\r\n");
+  const int synced = sqlInt(db_, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''");
+  EXPECT_EQ(events(), static_cast<std::size_t>(synced)) << text;
+  EXPECT_GT(synced, 0);
+  EXPECT_LT(synced, 12);
+  const int read = eventsAnotherReaderReads();
+  if (read != -1) {
+    EXPECT_EQ(read, synced) << text;
+  }
+
+  ASSERT_EQ(kelvo("script " + script(row)).status, 0);
+  EXPECT_EQ(events(), removing ? 0u : 12u) << readAll(ics);
+  EXPECT_EQ(sqlInt(db_, "SELECT COUNT(DISTINCT calendarEventID) FROM run WHERE calendarEventID<>''"),
+            removing ? 0 : 12);
+  if (read != -1) {
+    EXPECT_EQ(eventsAnotherReaderReads(), removing ? 0 : 12);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CalendarBulkEndedTest,
+                         ::testing::Values(EndedBulkAction{"1 0", "calendar-undo-written:7"},
+                                           EndedBulkAction{"1 0", "calendar-changed:7"},
+                                           EndedBulkAction{"1 1", "calendar-changed:7"}),
+                         [](const ::testing::TestParamInfo<EndedBulkAction>& info) {
+                           return std::string(info.param.row[2] == '0' ? "Add" : "Remove") +
+                                  (info.param.point[9] == 'u' ? "UndoWritten" : "Changed");
+                         });
 
 }  // namespace
 }  // namespace kelvo::e2e

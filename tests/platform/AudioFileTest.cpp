@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,36 @@
 #include "ns/Clock.h"
 #include "ns/RunLoop.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address checker's runtime tells of every allocation (hooks cannot be taken back: a flag says when to look).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<bool> gWatchingAllocations{false};
+std::atomic<std::size_t> gLargestAllocation{0};
+void noteAllocation(const volatile void*, std::size_t size) {
+  if (!gWatchingAllocations.load(std::memory_order_relaxed)) return;
+  std::size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
+  while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void noteFree(const volatile void*) {}
+
+// The largest single allocation `work` makes.
+std::size_t largestAllocationOf(const std::function<void()>& work) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
+  EXPECT_TRUE(installed);
+  gLargestAllocation = 0;
+  gWatchingAllocations = true;
+  work();
+  gWatchingAllocations = false;
+  return gLargestAllocation;
+}
+#endif
 
 constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);
 
@@ -32,6 +64,7 @@ class AudioFileTest : public ::testing::Test {
     dir_ = ::mkdtemp(pattern);
   }
   void TearDown() override {
+    audio::PcmAudioFileWriter::setDataLimitForTesting(0);
     audio::AudioSink::setCurrent(nullptr);
     std::filesystem::remove_all(dir_);
     ns::RunLoop::resetMainForTesting();
@@ -272,6 +305,107 @@ TEST_F(AudioFileTest, WavSinkPlacesEachPieceAtItsClockTime) {
   EXPECT_EQ(sample(8000), 16384);
   EXPECT_EQ(sample(10000), 32767);
   EXPECT_DOUBLE_EQ(sink->duration(), 1.5);
+}
+
+// A quarter second of full-scale samples at 16 kHz.
+audio::PcmAudio quarterSecondTone() {
+  audio::PcmAudio tone;
+  tone.fileType = audio::kAudioFileWAVEType;
+  tone.format = audio::LinearPCMFormat(16000, 1, 16, false);
+  for (int i = 0; i < 4000; ++i) {
+    tone.bytes.push_back(0xff);
+    tone.bytes.push_back(0x7f);
+  }
+  return tone;
+}
+
+// WAV and AIFF keep their sizes in 32 bits: an append that would pass the limit (brought down here) fails
+// as too large, and the file is not put in place, cut, over the one there before. CAF has no such limit.
+TEST_F(AudioFileTest, AFilePastItsSizeLimitIsRefusedNotCut) {
+  EXPECT_EQ(audio::PcmAudioFileWriter::dataLimit(audio::kAudioFileWAVEType), 0xFFFFFF00u);
+  audio::PcmAudioFileWriter::setDataLimitForTesting(4000);
+  const std::vector<std::uint8_t> half(2000, 1);
+  struct Case {
+    std::uint32_t type;
+    bool bigEndian;
+    bool limited;
+  } cases[] = {
+      {audio::kAudioFileWAVEType, false, true},
+      {audio::kAudioFileAIFFType, true, true},
+      {audio::kAudioFileCAFType, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string out = path("out");
+    std::ofstream(out) << "earlier";
+    std::int32_t status = 0;
+    auto writer =
+        audio::PcmAudioFileWriter::create(out, c.type, audio::LinearPCMFormat(8000, 1, 16, c.bigEndian), true, &status);
+    ASSERT_TRUE(writer) << status;
+    EXPECT_TRUE(writer->append(half.data(), half.size()));
+    EXPECT_TRUE(writer->append(half.data(), half.size())) << "up to the limit";
+    EXPECT_EQ(writer->append(half.data(), 2), !c.limited);
+    EXPECT_EQ(writer->pastLimit(), c.limited);
+    EXPECT_EQ(writer->error(), c.limited ? EFBIG : 0);
+    EXPECT_EQ(writer->close(), !c.limited);
+    std::ifstream in(out, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now == "earlier", c.limited);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+  }
+}
+
+// A piece that would take the recording past what a WAV file holds (brought down to a minute here) drops
+// the recording: its disk space is given back at once, later pieces are dropped, closing fails as too large
+// and the file there before stays.
+TEST_F(AudioFileTest, ARecordingPastWhatAWavHoldsIsDropped) {
+  audio::PcmAudioFileWriter::setDataLimitForTesting(2 * 8000 * 60);
+  const std::string out = path("out.wav");
+  std::ofstream(out) << "earlier";
+  std::string error;
+  auto sink = audio::WavFileSink::create(out, &error);
+  ASSERT_TRUE(sink) << error;
+  EXPECT_DOUBLE_EQ(sink->maxDuration(), 60.0);
+  const audio::PcmAudio tone = quarterSecondTone();
+  sink->play(tone, 1.0f);
+  ns::RunLoop::main().runFor(59.5);
+  sink->play(tone, 1.0f);
+  EXPECT_FALSE(sink->tooLong()) << "59.75 s";
+  EXPECT_EQ(sink->framesWritten(), 8000u * 59.75);
+  ns::RunLoop::main().runFor(0.5);
+  sink->play(tone, 1.0f);
+  EXPECT_TRUE(sink->tooLong());
+  EXPECT_EQ(sink->error(), EFBIG);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1)
+      << "its disk space is given back";
+  ns::RunLoop::main().runFor(1);
+  sink->play(tone, 1.0f);
+  EXPECT_FALSE(sink->close());
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "earlier");
+}
+
+// Hours of silence between two pieces are written a piece at a time: no allocation near their size, before
+// the limit or after it.
+TEST_F(AudioFileTest, HoursOfSilenceTakeNoMoreMemoryThanAPiece) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are watched through the address checker's runtime";
+#else
+  std::string error;
+  // 1,000 samples a second: two hours of silence are 14.4 MB on disk.
+  auto sink = audio::WavFileSink::create(path("out.wav"), &error, 1000.0);
+  ASSERT_TRUE(sink) << error;
+  const audio::PcmAudio tone = quarterSecondTone();
+  sink->play(tone, 1.0f);
+  ns::RunLoop::main().runFor(2 * 3600.0);
+  EXPECT_LT(largestAllocationOf([&] { sink->play(tone, 1.0f); }), 1u << 20);
+  EXPECT_EQ(sink->framesWritten(), 7200250u);
+  audio::PcmAudioFileWriter::setDataLimitForTesting(1000000);
+  ns::RunLoop::main().runFor(2 * 3600.0);
+  EXPECT_LT(largestAllocationOf([&] { sink->play(tone, 1.0f); }), 1u << 20);
+  EXPECT_TRUE(sink->tooLong());
+  audio::PcmAudioFileWriter::setDataLimitForTesting(0);
+#endif
 }
 
 }  // namespace

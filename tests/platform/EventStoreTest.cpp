@@ -2,6 +2,9 @@
 // removed from per-calendar iCalendar files, and damaged files read safely.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,8 +16,10 @@
 
 #include "ek/EventStore.h"
 #include "ns/DateFormatter.h"
+#include "ns/DiskFaults.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/TimeZone.h"
 #include "support/TestHost.h"
@@ -43,6 +48,31 @@ std::uint64_t bytesWritten() {
   }
   ADD_FAILURE() << "no wchar in /proc/self/io";
   return 0;
+}
+
+// Runs `work` in a child process held at the pause point `point` and ended there by the kernel (SIGKILL).
+// True when it was held there.
+bool endedAt(const char* point, const std::function<void()>& work) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    ::dup2(pipe[1], STDERR_FILENO);
+    ::setenv("KELVO_PAUSE_AT", point, 1);
+    work();
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string said;
+  char piece[256];
+  for (ssize_t n; said.find("kelvo: paused at") == std::string::npos && (n = ::read(pipe[0], piece, sizeof piece)) > 0;)
+    said.append(piece, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  if (child > 0) ::kill(child, SIGKILL);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return child > 0 && said.find("kelvo: paused at") != std::string::npos && WIFSIGNALED(status);
 }
 
 // The identifiers of the calendar file's events, as a fresh read gives them; a damaged file fails.
@@ -490,6 +520,203 @@ TEST_F(EventStoreTest, UTCStampsReadAsTheFormatterReadsThem) {
     }
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].startDate(), expected);
+  }
+}
+
+// The changes a calendar gets, each on a file of a few events: one added, one written again as long, one
+// made longer (its old place freed, the new text added after the others) and one taken out.
+struct Change {
+  const char* name;
+  std::function<bool(ek::EventStore&, std::vector<std::shared_ptr<ek::Event>>&)> make;
+};
+
+std::vector<Change> changes(const std::function<std::shared_ptr<ek::Event>()>& newEvent) {
+  return {
+      {"added", [newEvent](ek::EventStore& store,
+                           auto&) { return store.saveEvent_span_error(newEvent(), ek::kSpanThisEvent, nullptr); }},
+      {"same length",
+       [](ek::EventStore& store, auto& events) {
+         events[1]->setTitle("Morning ridf");
+         return store.saveEvent_span_error(events[1], ek::kSpanThisEvent, nullptr);
+       }},
+      {"longer",
+       [](ek::EventStore& store, auto& events) {
+         events[1]->setTitle("Morning ride, and a long way home");
+         return store.saveEvent_span_error(events[1], ek::kSpanThisEvent, nullptr);
+       }},
+      {"removed", [](ek::EventStore& store,
+                     auto& events) { return store.removeEvent_span_error(events[1], ek::kSpanThisEvent, nullptr); }},
+  };
+}
+
+// A disk that refuses a change at any of its bytes, or refuses its undo file, and a home the process must
+// leave as found: the change fails as a file that cannot be written, the calendar keeps every byte it had,
+// nothing is left beside it, and the same change goes through once the disk takes it.
+TEST_F(EventStoreTest, AChangeTheDiskRefusesLeavesTheFileAsItWas) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  // Budgets in bytes of one event's text: none, one, half, all but one, and into the text added after the
+  // others (the changes that write only where the event lies write no more than it).
+  struct Refusal {
+    const char* name;
+    std::function<void(std::int64_t eventBytes)> arm;
+    bool afterTheEvent;
+  };
+  const auto full = [](ns::DiskFaults::Kind kind, std::int64_t bytes) {
+    ns::DiskFaults::inject(kind, bytes, "Calendar-0.ics");
+  };
+  const Refusal refusals[] = {
+      {"full at once", [&](std::int64_t) { full(ns::DiskFaults::Kind::full, 0); }, false},
+      {"full after a byte", [&](std::int64_t) { full(ns::DiskFaults::Kind::full, 1); }, false},
+      {"failing half-way", [&](std::int64_t e) { full(ns::DiskFaults::Kind::ioError, e / 2); }, false},
+      {"full at its last byte", [&](std::int64_t e) { full(ns::DiskFaults::Kind::full, e - 1); }, false},
+      {"full in what follows", [&](std::int64_t e) { full(ns::DiskFaults::Kind::full, e + 10); }, true},
+      {"undo file refused", [](std::int64_t) { ns::DiskFaults::inject(ns::DiskFaults::Kind::full, 20, ".undo"); },
+       false},
+      {"home left as found", [](std::int64_t) { ns::setHomeReadOnly(true); }, false},
+  };
+  for (const Change& change : changes([&] { return newEvent(home); })) {
+    for (const Refusal& refusal : refusals) {
+      const std::string name = change.name;
+      if (refusal.afterTheEvent && (name == "same length" || name == "removed")) continue;
+      SCOPED_TRACE(name + ", " + refusal.name);
+      ns::FileManager::defaultManager().removeItemAtPath(path);
+      ek::EventStore::resetForTesting();
+      std::vector<std::shared_ptr<ek::Event>> events;
+      for (int i = 0; i < 3; ++i) {
+        events.push_back(newEvent(home));
+        ASSERT_TRUE(store_.saveEvent_span_error(events.back(), ek::kSpanThisEvent, nullptr));
+      }
+      const std::string before = readFile(path);
+      const std::size_t begin = before.find("BEGIN:VEVENT");
+      refusal.arm(static_cast<std::int64_t>(before.find("END:VEVENT\r\n") + 12 - begin));
+      ::testing::internal::CaptureStderr();
+      EXPECT_FALSE(change.make(store_, events));
+      ::testing::internal::GetCapturedStderr();
+      ns::DiskFaults::clear();
+      ns::setHomeReadOnly(false);
+      EXPECT_EQ(readFile(path), before);
+      EXPECT_EQ(ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ek::EventStore::calendarsDirectory()),
+                std::vector<std::string>{"Calendar-0.ics"});
+      EXPECT_TRUE(change.make(store_, events));
+      EXPECT_NE(readFile(path), before);
+    }
+  }
+}
+
+// A process ended by the kernel in the middle of a change: with its undo file written and the calendar not
+// yet changed, with the change half written (the kernel ends a write between pages), and with the change
+// whole but its undo file not yet gone. Whichever comes next, a command clearing what ended commands left
+// or the store looking at the calendar, finds the calendar as it was before that change, byte for byte.
+TEST_F(EventStoreTest, AChangeEndedHalfWayIsUndoneByTheNextLook) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  const std::string undo = ek::EventStore::calendarsDirectory() + "/.Calendar-0.undo";
+  struct Moment {
+    const char* name;
+    const char* point;
+    bool halfWritten;
+  };
+  const Moment moments[] = {
+      {"undo written", "calendar-undo-written", false},
+      {"half written", "calendar-changed", true},
+      {"change written", "calendar-changed", false},
+  };
+  int n = 0;
+  for (const Change& change : changes([&] { return newEvent(home); })) {
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(std::string(change.name) + ", " + moment.name);
+      ns::FileManager::defaultManager().removeItemAtPath(path);
+      ek::EventStore::resetForTesting();
+      std::vector<std::shared_ptr<ek::Event>> events;
+      for (int i = 0; i < 3; ++i) {
+        events.push_back(newEvent(home));
+        ASSERT_TRUE(store_.saveEvent_span_error(events.back(), ek::kSpanThisEvent, nullptr));
+      }
+      const std::string before = readFile(path);
+      ASSERT_TRUE(endedAt(moment.point, [&] { change.make(store_, events); }));
+      ASSERT_TRUE(ns::FileManager::defaultManager().fileExistsAtPath(undo));
+      if (moment.halfWritten) {
+        // What a write cut short leaves: the change, which goes from the start of the file to its end, up to
+        // a byte half-way through it, and the bytes there before after that.
+        const std::string after = readFile(path);
+        std::size_t first = 0;
+        while (first < before.size() && before[first] == after[first]) ++first;
+        const std::size_t cut = first + (after.size() - first) / 2;
+        writeFile(path, after.substr(0, cut) + (cut < before.size() ? before.substr(cut) : ""));
+      }
+      ek::EventStore::resetForTesting();  // as the next process
+      if (++n % 2 == 0) {
+        ek::EventStore::recoverInterruptedChanges();
+      } else {
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(store_.eventWithIdentifier(events[0]->eventIdentifier()));
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("undone"), std::string::npos);
+      }
+      EXPECT_EQ(readFile(path), before);
+      EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(undo));
+      EXPECT_EQ(identifiersInFile(path).size(), 3u);
+    }
+  }
+}
+
+// An undo file is used only for the change it was made for: one its writer still holds (another process at
+// work) is left to it, one cut short (its change had not begun) and one made for a file since replaced are
+// removed, and the calendar is left as it is.
+TEST_F(EventStoreTest, AnUndoFileIsUsedOnlyForItsOwnChange) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  const std::string undo = ek::EventStore::calendarsDirectory() + "/.Calendar-0.undo";
+  auto first = newEvent(home);
+  ASSERT_TRUE(store_.saveEvent_span_error(first, ek::kSpanThisEvent, nullptr));
+  const std::string whole = readFile(path);
+  ASSERT_TRUE(endedAt("calendar-changed", [&] {
+    auto second = newEvent(home);
+    store_.saveEvent_span_error(second, ek::kSpanThisEvent, nullptr);
+  }));
+  const std::string changed = readFile(path);
+  const std::string left = readFile(undo);
+  ASSERT_NE(changed, whole);
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string after;
+    bool undoStays;
+  };
+  int held = -1;
+  const Case cases[] = {
+      {"held by its writer",
+       [&] {
+         ns::FileManager::defaultManager().removeItemAtPath(undo);
+         held = ns::createHeldFile(undo);
+         ASSERT_TRUE(ns::writeHeldFile(held, undo, left));
+       },
+       changed, true},
+      {"cut short", [&] { writeFile(undo, left.substr(0, left.size() - 1)); }, changed, false},
+      {"its own", [&] { writeFile(undo, left); }, whole, false},
+      {"for a replaced file",
+       [&] {
+         writeFile(undo, left);
+         ASSERT_TRUE(ns::writeStringToFile(path, changed));
+       },
+       changed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path, changed);
+    c.arrange();
+    ek::EventStore::resetForTesting();
+    ::testing::internal::CaptureStderr();
+    ek::EventStore::recoverInterruptedChanges();
+    store_.eventWithIdentifier(first->eventIdentifier());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(path), c.after);
+    EXPECT_EQ(ns::FileManager::defaultManager().fileExistsAtPath(undo), c.undoStays);
+    if (held >= 0) {
+      ns::releaseHeldFile(held);
+      held = -1;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -404,10 +405,41 @@ void PcmAudioFileWriter::fail() {
   failed_ = true;
 }
 
+namespace {
+
+std::uint64_t& testDataLimit() {
+  static std::uint64_t limit = [] {
+    std::uint64_t bytes = 0;
+#ifdef KELVO_DISK_FAULTS
+    if (const char* value = std::getenv("KELVO_AUDIO_DATA_LIMIT"); value && *value)
+      bytes = std::strtoull(value, nullptr, 10);
+#endif
+    return bytes;
+  }();
+  return limit;
+}
+
+}  // namespace
+
+std::uint64_t PcmAudioFileWriter::dataLimit(std::uint32_t fileType) {
+  if (fileType == kAudioFileCAFType) return UINT64_MAX;
+  // The RIFF and FORM sizes count the header too.
+  constexpr std::uint64_t kContainerLimit = 0xFFFFFF00u;
+  const std::uint64_t forTests = testDataLimit();
+  return forTests != 0 && forTests < kContainerLimit ? forTests : kContainerLimit;
+}
+
+void PcmAudioFileWriter::setDataLimitForTesting(std::uint64_t bytes) { testDataLimit() = bytes; }
+
 bool PcmAudioFileWriter::append(const void* bytes, std::size_t size) {
   if (!file_ || size % format_.mBytesPerFrame) return false;
-  // WAV and AIFF sizes are 32-bit.
-  if (fileType_ != kAudioFileCAFType && dataBytes_ + size > 0xFFFFFF00u) return false;
+  // A file cut at the limit would be put in place as if whole: the write fails instead.
+  if (dataBytes_ + size > dataLimit(fileType_)) {
+    errno = EFBIG;
+    pastLimit_ = true;
+    fail();
+    return false;
+  }
   errno = 0;
   if (std::fseek(file_, 0, SEEK_END) != 0 || !put(bytes, size)) {
     fail();

@@ -55,8 +55,17 @@ class PcmAudioFileWriter {
   void discard();
   std::uint64_t frameCount() const { return dataBytes_ / format_.mBytesPerFrame; }
   const AudioStreamBasicDescription& format() const { return format_; }
-  // The errno of the first write that failed (ENOSPC on a full disk); 0 while none has.
+  // The errno of the first write that failed (ENOSPC on a full disk, EFBIG past the data limit); 0 while
+  // none has.
   int error() const { return error_; }
+  // An append would have passed dataLimit: the file is not put in place.
+  bool pastLimit() const { return pastLimit_; }
+
+  // The most data bytes a file of the type holds: WAV and AIFF keep their sizes in 32 bits, so about 4 GiB.
+  static std::uint64_t dataLimit(std::uint32_t fileType);
+  // Tests: a lower limit for every WAV and AIFF writer of the process (0: the containers' own). Test builds
+  // also take it from KELVO_AUDIO_DATA_LIMIT (bytes), so a test reaches it without writing 4 GiB.
+  static void setDataLimitForTesting(std::uint64_t bytes);
 
  private:
   PcmAudioFileWriter() = default;
@@ -72,6 +81,7 @@ class PcmAudioFileWriter {
   AudioStreamBasicDescription format_;
   std::uint64_t dataBytes_ = 0;
   bool failed_ = false;
+  bool pastLimit_ = false;
   int error_ = 0;
 };
 

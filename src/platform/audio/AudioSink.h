@@ -40,6 +40,8 @@ class WavFileSink : public AudioSink {
 
   // The recording begins with the first piece played; each later piece starts at
   // its clock time after that, or at the end of what is written when that is later.
+  // Once a write failed, or a piece would take the recording past what a WAV file
+  // holds, the recording is lost: later pieces are dropped.
   void play(const PcmAudio& audio, float volume) override;
   // Closes the file, putting it in place of the path's earlier one; false (the earlier file left as it
   // was) when a write failed. Later plays are dropped.
@@ -51,8 +53,13 @@ class WavFileSink : public AudioSink {
   double sampleRate() const { return sampleRate_; }
   std::uint64_t framesWritten() const { return frames_; }
   double duration() const { return frames_ / sampleRate_; }
-  // The errno of the write that failed (ENOSPC on a full disk); 0 while none has.
+  // The errno of the write that failed (ENOSPC on a full disk, EFBIG past what a WAV file holds); 0 while
+  // none has.
   int error() const { return error_; }
+  // What was played ran past what a WAV file holds (its sizes are 32-bit: about 4 GiB).
+  bool tooLong() const { return tooLong_; }
+  // The longest recording a WAV file holds at this sink's rate.
+  double maxDuration() const;
 
  private:
   WavFileSink() = default;
@@ -63,6 +70,7 @@ class WavFileSink : public AudioSink {
   std::optional<ns::Date> origin_;
   std::uint64_t frames_ = 0;
   bool failed_ = false;
+  bool tooLong_ = false;
   int error_ = 0;
 };
 

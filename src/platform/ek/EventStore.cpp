@@ -237,7 +237,7 @@ std::string calendarHead(const Calendar& calendar) {
 
 constexpr const char* kCalendarEnd = "END:VCALENDAR\r\n";
 
-// The DTSTAMP line: the moment the calendar is written, the same for all its events.
+// The DTSTAMP line: the moment the event is written.
 std::string stampLine(ns::Date now) { return "DTSTAMP:" + utcStamp(now) + "\r\n"; }
 
 ns::Error makeError(int code, const std::string& description) {
@@ -694,12 +694,13 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
   file.zone = zone;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno != ENOENT) {
+    const bool missing = errno == ENOENT;
+    if (!missing) {
       ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
       file.damaged = true;
     }
     // Told apart from a file made in its place: the next look reads that one.
-    file.known = errno == ENOENT;
+    file.known = missing;
     return file;
   }
   struct stat st {};
