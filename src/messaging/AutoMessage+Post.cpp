@@ -296,6 +296,9 @@ bool hasShortLink(std::int32_t runID) {
   return shortLink && !shortLink->empty();
 }
 
+// Seconds before parked messages whose sending another process's lock put off are tried again.
+constexpr double kParkedRetry = 1.0;
+
 // Sends the service's parked messages in the order made: the start message with the link when it has come,
 // else as it was made (without it).
 void releaseParked(std::int32_t transport) {
@@ -310,12 +313,24 @@ void releaseParked(std::int32_t transport) {
     going.push_back(std::move(*it));
     it = all.erase(it);
   }
-  for (AutoMessageGlobals::Parked& parked : going) {
+  for (std::size_t i = 0; i < going.size(); ++i) {
+    AutoMessageGlobals::Parked& parked = going[i];
     parked.timeOut.reset();
-    if (parked.withLink && hasShortLink(parked.withLink->runID()))
-      parked.withLink->postAutoMessage();
-    else
-      parked.send();
+    try {
+      if (parked.withLink && hasShortLink(parked.withLink->runID()))
+        parked.withLink->postAutoMessage();
+      else
+        parked.send();
+    } catch (const kelvo::Exception& e) {
+      // Another process's lock put the sending off (its reads come before anything goes): this message and
+      // those behind it wait again, ahead of the service's newer ones, and go once the database is free.
+      if (e.name() != "SQLStatement busy") throw;
+      std::vector<AutoMessageGlobals::Parked>& waiting = gAutoMessageGlobals->delayedAutoPosts;
+      waiting.insert(waiting.begin(), std::make_move_iterator(going.begin() + static_cast<std::ptrdiff_t>(i)),
+                     std::make_move_iterator(going.end()));
+      waiting.front().timeOut = ns::Timer::scheduled(kParkedRetry, false, [transport] { releaseParked(transport); });
+      return;
+    }
   }
 }
 
