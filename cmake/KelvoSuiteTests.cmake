@@ -3,10 +3,12 @@ cmake_minimum_required(VERSION 3.25)
 # Run by ctest before the tests (see kelvo_app_test): lists the tests of one application test program and
 # writes one ctest entry per test suite (`Suite`, run as --gtest_filter=Suite.*), or one per test
 # (`Suite.Test`) for the suites named in FRESH_SUITES ("*" for all), whose tests each need a process of their
-# own.
+# own. The suites named in REALTIME_SUITES wait on the real clock against other processes: their entries
+# carry the `realtime` label beside LABEL and run with no other test beside them.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT" "PROPERTIES;FRESH_SUITES" ${ARGN})
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;LABEL"
+    "PROPERTIES;FRESH_SUITES;REALTIME_SUITES" ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
     TIMEOUT ${_TIMEOUT} OUTPUT_VARIABLE output RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -46,6 +48,11 @@ function(kelvo_suite_tests_impl)
   foreach(name IN LISTS suites)
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                          "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
+    string(REGEX REPLACE "\\..*$" "" suite "${name}")
+    if(suite IN_LIST _REALTIME_SUITES)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${_LABEL};realtime]==] "
+                           "RUN_SERIAL TRUE)\n")
+    endif()
   endforeach()
   file(WRITE "${_CTEST_FILE}" "${script}")
 endfunction()

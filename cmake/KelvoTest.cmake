@@ -4,7 +4,8 @@ include(GoogleTest)
 # Labels: `unit` for the in-process suites, `e2e` for the suites that run the kelvo program, `realtime` for
 # the tests that wait on the real clock against other threads (run alone, with no other test beside them: a
 # loaded machine must not stretch their waits past their bounds). The caller sets KELVO_TEST_LABEL (default unit) and, for a
-# library suite, KELVO_REALTIME_FILTER (a gtest filter of its real-clock tests); KELVO_TEST_PROPERTIES adds
+# library suite, KELVO_REALTIME_FILTER (a gtest filter of its real-clock tests), for an application suite
+# KELVO_REALTIME_SUITES (the test suites, fixture classes, that wait on the real clock); KELVO_TEST_PROPERTIES adds
 # test properties (name value ...) to an application suite's tests.
 
 # Application suites: one process per test suite (gtest fixture class), named after the suite in ctest; the
@@ -47,7 +48,7 @@ function(kelvo_app_test name)
     kelvo_suite_tests_impl(EXECUTABLE [==[$<TARGET_FILE:${name}>]==] WORKING_DIR [==[${CMAKE_BINARY_DIR}]==]
       CTEST_FILE [==[${tests_file}]==] TIMEOUT 60
       PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES}
-      FRESH_SUITES ${KELVO_FRESH_SUITES})
+      FRESH_SUITES ${KELVO_FRESH_SUITES} LABEL ${KELVO_TEST_LABEL} REALTIME_SUITES ${KELVO_REALTIME_SUITES})
   endif()
   include([==[${tests_file}]==])
 else()
