@@ -423,8 +423,12 @@ void AutoMessage::postText_transport_type(const std::string& text, std::int32_t 
 void AutoMessage::urlShortened() {
   NeighbourCalls::note("AutoMessage urlShortened");
   if (!gAutoMessageGlobals) return;
-  while (!gAutoMessageGlobals->delayedAutoPosts.empty())
-    releaseParked(gAutoMessageGlobals->delayedAutoPosts.front().transport);
+  // Each service's once: what another process's lock parks again waits for its own retry, not for this loop.
+  std::vector<std::int32_t> transports;
+  for (const AutoMessageGlobals::Parked& parked : gAutoMessageGlobals->delayedAutoPosts)
+    if (std::find(transports.begin(), transports.end(), parked.transport) == transports.end())
+      transports.push_back(parked.transport);
+  for (std::int32_t transport : transports) releaseParked(transport);
 }
 
 void AutoMessage::startRun(bool continued) {
@@ -594,13 +598,13 @@ void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::
     const double now = ns::Clock::monotonicSeconds();
     // A start message still waiting for the ride's short link goes once its own time is out (the fake clock
     // that times it during the ride stands still now).
-    while (gAutoMessageGlobals && !gAutoMessageGlobals->delayedAutoPosts.empty()) {
-      const auto due =
-          std::find_if(gAutoMessageGlobals->delayedAutoPosts.begin(), gAutoMessageGlobals->delayedAutoPosts.end(),
-                       [now](const AutoMessageGlobals::Parked& p) { return p.withLink && p.realTimeOut <= now; });
-      if (due == gAutoMessageGlobals->delayedAutoPosts.end()) break;
-      releaseParked(due->transport);
-    }
+    // Each service's once a turn: one parked again waits for the next.
+    std::vector<std::int32_t> due;
+    if (gAutoMessageGlobals)
+      for (const AutoMessageGlobals::Parked& p : gAutoMessageGlobals->delayedAutoPosts)
+        if (p.withLink && p.realTimeOut <= now && std::find(due.begin(), due.end(), p.transport) == due.end())
+          due.push_back(p.transport);
+    for (std::int32_t transport : due) releaseParked(transport);
     if (!said && now - began >= kWaitSaidAfter && say && messagesOnTheirWay() > 0) {
       said = true;
       say(

@@ -54,7 +54,8 @@ class LiveRideReadsTest : public RunSeriesTest {
   // The live ride's save of its row, as the recorder makes it.
   static void save(double distance) {
     const std::uint64_t before = SQLStatement::runTableGeneration();
-    SQLStatement stmt("UPDATE run SET runTime=?, stoppedTime=?, distance=?, ascent=?, descent=?, calories=? WHERE runID=?");
+    SQLStatement stmt(
+        "UPDATE run SET runTime=?, stoppedTime=?, distance=?, ascent=?, descent=?, calories=? WHERE runID=?");
     for (double value : {100.0, 0.0, distance, 0.0, 0.0, 1.0}) stmt.bindDouble(value);
     stmt.bindInt(1);
     stmt.step();
@@ -87,8 +88,9 @@ TEST_F(LiveRideReadsTest, TheLiveRideReadsItselfFromWhatWasKeptWhileItsSavesWait
   SQLStatement::setRunRowApart(1);
   save(10);
   stop(1, 20, 3);
-  EXPECT_EQ(reads(), "live: distance 10, stop detection 1, activity 1, loaded 1, exists 1, stops 2, stopped 0; "
-                     "earlier: 0/1/0 4/0/5");
+  EXPECT_EQ(reads(),
+            "live: distance 10, stop detection 1, activity 1, loaded 1, exists 1, stops 2, stopped 0; "
+            "earlier: 0/1/0 4/0/5");
 
   SQLStatement::setKeepBusyWrites(true);
   otherDoes("BEGIN EXCLUSIVE");
@@ -97,13 +99,15 @@ TEST_F(LiveRideReadsTest, TheLiveRideReadsItselfFromWhatWasKeptWhileItsSavesWait
   ASSERT_GT(SQLStatement::keptWriteCount(), 0u);
   std::string held;
   ASSERT_NO_THROW(held = reads()) << "a read of the live ride went to the database";
-  EXPECT_EQ(held, "live: distance 25, stop detection 1, activity 1, loaded 1, exists 1, stops 3, stopped 40; "
-                  "earlier: 0/1/0 4/0/5");
+  EXPECT_EQ(held,
+            "live: distance 25, stop detection 1, activity 1, loaded 1, exists 1, stops 3, stopped 40; "
+            "earlier: 0/1/0 4/0/5");
 
   otherDoes("COMMIT");
   EXPECT_TRUE(SQLStatement::writeKeptWrites());
-  EXPECT_EQ(reads(), "live: distance 25, stop detection 1, activity 1, loaded 1, exists 1, stops 3, stopped 40; "
-                     "earlier: 0/1/0 4/0/5");
+  EXPECT_EQ(reads(),
+            "live: distance 25, stop detection 1, activity 1, loaded 1, exists 1, stops 3, stopped 40; "
+            "earlier: 0/1/0 4/0/5");
   // What was kept is what the tables give.
   const auto read = RunStopDetection::_initWithRunID(1);
   ASSERT_TRUE(read);
