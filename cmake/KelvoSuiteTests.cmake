@@ -6,11 +6,12 @@ cmake_minimum_required(VERSION 3.25)
 # own. An entry of one language's parameter (a name ending in "/CODE" or "/CODE_..." for a CODE of
 # LANGUAGE_FIXTURES) also requires the fixture "kit_CODE", which makes that language's kit voice dictionary.
 # The entries named in REALTIME_TESTS (a suite, or Suite.Test) also carry the label `realtime`: they wait on
-# the real clock.
+# the real clock. Those named in SERIAL_TESTS as well run with no other test beside them: another process's
+# hold on a file for seconds of a ride, which a loaded machine stretches past the ride's bounds.
 
 function(kelvo_suite_tests_impl)
   cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT"
-    "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES;REALTIME_TESTS"
+    "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES;REALTIME_TESTS;SERIAL_TESTS"
     ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
     TIMEOUT ${_TIMEOUT} OUTPUT_VARIABLE output RESULT_VARIABLE result)
@@ -76,6 +77,9 @@ function(kelvo_suite_tests_impl)
     string(REGEX REPLACE "\\..*$" "" suiteOnly "${plain}")
     if(plain IN_LIST _REALTIME_TESTS OR suiteOnly IN_LIST _REALTIME_TESTS)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==])\n")
+    endif()
+    if(plain IN_LIST _SERIAL_TESTS OR suiteOnly IN_LIST _SERIAL_TESTS)
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
     endif()
   endforeach()
   file(WRITE "${_CTEST_FILE}" "${script}")

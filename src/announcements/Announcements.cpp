@@ -29,6 +29,20 @@ std::int32_t intervalsIn(double value, double interval) {
   return static_cast<std::int32_t>(std::floor(value / interval));
 }
 
+// The interval's announcement counts as made once it plays: one that could not be made (another process's
+// lock put its reads off) is made at a later tick.
+template <class Play>
+void playIntervalOrUndo(std::int32_t* integral, std::int32_t n, Play play) {
+  const std::int32_t was = *integral;
+  *integral = n;
+  try {
+    play();
+  } catch (...) {
+    *integral = was;
+    throw;
+  }
+}
+
 }  // namespace
 
 Announcements* Announcements::shared() { return gAnnouncements.get(); }
@@ -114,8 +128,7 @@ void Announcements::timerFire5Seconds() {
     if (Model::getRunTime(&t)) {
       const std::int32_t n = intervalsIn(t, timeIntervalForID(timeIntervalID_));
       if (n > timeIntegral_) {
-        timeIntegral_ = n;
-        playTimeIntervalAnnouncement();
+        playIntervalOrUndo(&timeIntegral_, n, [] { playTimeIntervalAnnouncement(); });
         Model::updateVCs();
       }
     }
@@ -123,8 +136,7 @@ void Announcements::timerFire5Seconds() {
   if (distanceIntervalID_ != 0) {
     const std::int32_t n = intervalsIn(Model::getRunDistance(), distanceIntervalForID(distanceIntervalID_));
     if (n > distanceIntegral_) {
-      distanceIntegral_ = n;
-      playDistanceIntervalAnnouncement();
+      playIntervalOrUndo(&distanceIntegral_, n, [] { playDistanceIntervalAnnouncement(); });
       Model::updateVCs();
     }
   }

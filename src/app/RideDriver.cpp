@@ -266,15 +266,17 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
     return kelvo::Exception("SQLStatement busy",
                             ns::format("the database stayed locked past the ride's bound of %.0f s", busyBound));
   };
-  // While the recorder stands stopped (the rider's pause, the end), the screens' timers read the database as
-  // well: a read put off by another process's lock costs that refresh, not the ride.
-  const auto runLoopUntil = [&](ns::Date until, bool standing) {
+  // What runs beside the ride reads the database too (the screens' refreshes, the announcements, the messages
+  // and their short link, the races against the route's rides): a read put off by another process's lock
+  // costs that refresh, or the announcement or message is tried again, never the ride. The ride's own steps
+  // take nothing from the database while it records, and a read refused to one of them ends the ride.
+  const auto runLoopUntil = [&](ns::Date until) {
     for (;;) {
       try {
         loop.runUntil(until);
         return;
       } catch (const kelvo::Exception& e) {
-        if (!keep || !standing || e.name() != "SQLStatement busy") throw;
+        if (!keep || e.name() != "SQLStatement busy") throw;
       }
     }
   };
@@ -327,7 +329,7 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
         next = std::min(next, std::max(due->timeIntervalSinceDate(start_), elapsed()));
       }
     }
-    runLoopUntil(start_.dateByAddingTimeInterval(next), paused);
+    runLoopUntil(start_.dateByAddingTimeInterval(next));
     if (plan_.stopAt && !stopped && next >= std::max(*plan_.stopAt, retryAt)) {
       stopped = whenFree("stop", [] { Model::stopAndWarn(true); });
     } else if (paused && plan_.resumeAt && next >= std::max(*plan_.resumeAt, retryAt)) {
@@ -343,7 +345,7 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
   }
   if (tooLongBusy()) throw pastTheBound();
   // A track whose fixes all share its first moment ends where it starts: they are handed over before the stop.
-  if (end) runLoopUntil(*end, false);
+  if (end) runLoopUntil(*end);
   if (keep) {
     // No live line is due any more: the stop (its moment taken first) may wait
     // for the database now, within what is left of the bound.
@@ -354,7 +356,7 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
     // Whatever is still kept waits here, the main loop running on, and so does the Done while the database is
     // held, within the bound.
     while ((!SQLStatement::writeKeptWrites() || SQLStatement::checkHeld()) && SQLStatement::heldAge() <= busyBound) {
-      runLoopUntil(ns::Clock::now().dateByAddingTimeInterval(0.2), true);
+      runLoopUntil(ns::Clock::now().dateByAddingTimeInterval(0.2));
     }
     if (SQLStatement::heldAge() > busyBound) throw pastTheBound();
     SQLStatement::setKeepBusyWrites(false);

@@ -319,6 +319,9 @@ bool hasShortLink(std::int32_t runID) {
   return shortLink && !shortLink->empty();
 }
 
+// Seconds before parked messages whose sending another process's lock put off are tried again.
+constexpr double kParkedRetry = 1.0;
+
 // Sends the service's parked messages in the order made: the start message with the link when it has come,
 // else as it was made (without it).
 void releaseParked(std::int32_t transport) {
@@ -333,12 +336,24 @@ void releaseParked(std::int32_t transport) {
     going.push_back(std::move(*it));
     it = all.erase(it);
   }
-  for (AutoMessageGlobals::Parked& parked : going) {
+  for (std::size_t i = 0; i < going.size(); ++i) {
+    AutoMessageGlobals::Parked& parked = going[i];
     parked.timeOut.reset();
-    if (parked.withLink && hasShortLink(parked.withLink->runID()))
-      parked.withLink->postAutoMessage();
-    else
-      parked.send();
+    try {
+      if (parked.withLink && hasShortLink(parked.withLink->runID()))
+        parked.withLink->postAutoMessage();
+      else
+        parked.send();
+    } catch (const kelvo::Exception& e) {
+      // Another process's lock put the sending off (its reads come before anything goes): this message and
+      // those behind it wait again, ahead of the service's newer ones, and go once the database is free.
+      if (e.name() != "SQLStatement busy") throw;
+      std::vector<AutoMessageGlobals::Parked>& waiting = gAutoMessageGlobals->delayedAutoPosts;
+      waiting.insert(waiting.begin(), std::make_move_iterator(going.begin() + static_cast<std::ptrdiff_t>(i)),
+                     std::make_move_iterator(going.end()));
+      waiting.front().timeOut = ns::Timer::scheduled(kParkedRetry, false, [transport] { releaseParked(transport); });
+      return;
+    }
   }
 }
 
@@ -431,8 +446,12 @@ void AutoMessage::postText_transport_type(const std::string& text, std::int32_t 
 void AutoMessage::urlShortened() {
   NeighbourCalls::note("AutoMessage urlShortened");
   if (!gAutoMessageGlobals) return;
-  while (!gAutoMessageGlobals->delayedAutoPosts.empty())
-    releaseParked(gAutoMessageGlobals->delayedAutoPosts.front().transport);
+  // Each service's once: what another process's lock parks again waits for its own retry, not for this loop.
+  std::vector<std::int32_t> transports;
+  for (const AutoMessageGlobals::Parked& parked : gAutoMessageGlobals->delayedAutoPosts)
+    if (std::find(transports.begin(), transports.end(), parked.transport) == transports.end())
+      transports.push_back(parked.transport);
+  for (std::int32_t transport : transports) releaseParked(transport);
 }
 
 void AutoMessage::startRun(bool continued) {
@@ -637,13 +656,13 @@ void AutoMessage::waitForMessagesOnTheirWay(const std::function<void(const std::
     const double now = ns::Clock::monotonicSeconds();
     // A start message still waiting for the ride's short link goes once its own time is out (the fake clock
     // that times it during the ride stands still now).
-    while (gAutoMessageGlobals && !gAutoMessageGlobals->delayedAutoPosts.empty()) {
-      const auto due =
-          std::find_if(gAutoMessageGlobals->delayedAutoPosts.begin(), gAutoMessageGlobals->delayedAutoPosts.end(),
-                       [now](const AutoMessageGlobals::Parked& p) { return p.withLink && p.realTimeOut <= now; });
-      if (due == gAutoMessageGlobals->delayedAutoPosts.end()) break;
-      releaseParked(due->transport);
-    }
+    // Each service's once a turn: one parked again waits for the next.
+    std::vector<std::int32_t> due;
+    if (gAutoMessageGlobals)
+      for (const AutoMessageGlobals::Parked& p : gAutoMessageGlobals->delayedAutoPosts)
+        if (p.withLink && p.realTimeOut <= now && std::find(due.begin(), due.end(), p.transport) == due.end())
+          due.push_back(p.transport);
+    for (std::int32_t transport : due) releaseParked(transport);
     if (waited() >= kWaitSaidAfter) sayWaiting();
     if (waited() >= bound) {
       giveUpMessagesOnTheirWay(ns::format("still on its way when the wait after the ride ended (%g s)", bound));

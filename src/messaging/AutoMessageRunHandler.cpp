@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "foundation/Helpers.h"
@@ -23,6 +24,18 @@ void postForCurrentRun(std::int32_t transport, std::int32_t type, double timeInt
 template <typename R, typename... A>
 R ask(const std::function<R(A...)>& f, A... a) {
   return f ? f(a...) : R{};
+}
+
+// An interval's message that could not be made (another process's lock put its reads off) is made at a
+// later tick: the count of intervals passed goes back to what it was.
+template <class Post>
+void postIntervalOrUndo(std::int32_t* integral, std::int32_t was, Post post) {
+  try {
+    post();
+  } catch (...) {
+    *integral = was;
+    throw;
+  }
 }
 
 std::int32_t wholeIntervals(double value, double interval) {
@@ -100,8 +113,8 @@ void AutoMessageRunHandler::timerFire5Seconds() {
       double interval = AutoMessage::timeIntervalForTimeIntervalID(ask(source_.timeIntervalID));
       std::int32_t n = wholeIntervals(runTime, interval);
       if (n > timeIntegral_) {
-        timeIntegral_ = n;
-        postType(kAutoMessageTypeAtTimeInterval, interval, 0);
+        const std::int32_t was = std::exchange(timeIntegral_, n);
+        postIntervalOrUndo(&timeIntegral_, was, [&] { postType(kAutoMessageTypeAtTimeInterval, interval, 0); });
       }
     }
   }
@@ -109,8 +122,8 @@ void AutoMessageRunHandler::timerFire5Seconds() {
     double interval = AutoMessage::distanceIntervalForDistanceIntervalID(ask(source_.distanceIntervalID));
     std::int32_t n = wholeIntervals(Model::getRunDistance(), interval);
     if (n > distanceIntegral_) {
-      distanceIntegral_ = n;
-      postType(kAutoMessageTypeAtDistanceInterval, 0, interval);
+      const std::int32_t was = std::exchange(distanceIntegral_, n);
+      postIntervalOrUndo(&distanceIntegral_, was, [&] { postType(kAutoMessageTypeAtDistanceInterval, 0, interval); });
     }
   }
 }

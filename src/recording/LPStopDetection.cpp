@@ -73,6 +73,9 @@ void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns:
   selectStoppedSequenceIDStmt_->reset();
   updateActivity();
   outputAction_date(LPStopDetectionActionStart, when);
+  // Read now, while the start has the database, and kept up to date row by row from here: the ride's readers
+  // never ask the database for it while its saves may be waiting for another process's lock.
+  RunStopDetection::stopDetectionWithRunID(runID);
 }
 
 void LPStopDetection::stopRun(ns::Date when) {

@@ -4,7 +4,6 @@
 // point (the time it needed for the distance reached so far, the distance it
 // had covered when the live ride was there); for a stored ride, and while a
 // Done is under way, from the other ride's totals.
-#include <sqlite3.h>
 
 #include <map>
 
@@ -66,11 +65,8 @@ bool readTotals(std::int32_t runID, double* runTime, double* distance) {
 
 // Whether `other` has times to race: a path (path only, or of competitor -1) has none.
 bool timed(std::int32_t other) {
-  SQLStatement stmt("SELECT pathOnly, competitorID FROM run WHERE runID=?");
-  stmt.bindInt(other);
-  if (stmt.step() != SQLITE_ROW) return false;
-  const bool pathOnly = stmt.columnBOOL();
-  return !pathOnly && stmt.columnInt() != -1;
+  // Kept with the run row's other flags: the race asks at every refresh, while the ride's saves may wait.
+  return !Run::getPathOnlyForRun(other) && Run::getCompetitorIDForRun(other) != -1;
 }
 
 // Whether `other` is to be read at the live ride's present point rather than

@@ -54,6 +54,20 @@ static constexpr double kShortRunDistance = 100.0;
 
 namespace {
 
+// While a ride's saves wait for another process's lock, a read that lock refuses puts off what runs beside the
+// ride (a screen's refresh, an announcement, a message), which tries again. The ride's own steps (a fix taken,
+// a start, a stop) are never left half-done so: the refusal is raised as the failure it then is.
+template <class Work>
+void wholeOrFailed(Work&& work) {
+  try {
+    work();
+  } catch (const kelvo::Exception& e) {
+    if (e.name() != "SQLStatement busy") throw;
+    applog("Model", "a step of the ride found the database held by another process: %@", e.reason());
+    throw kelvo::Exception("SQLStatement", e.reason() + ", sqlite3_errmsg=\"" + sqlite3_errstr(SQLITE_BUSY) + "\"");
+  }
+}
+
 // The run row's stored times and distance through the common info query.
 bool readRunInfo(std::int32_t runID, double* runTime, double* stoppedTime, double* distance) {
   return Run::
@@ -252,7 +266,7 @@ void Model::locationManager_didUpdateToLocation_fromLocation(loc::LocationManage
   gModelLocationAccessState = 1;
   if (inDemoMode()) return;
   ns::Date now = ns::Clock::now();
-  lpManager_->locationManagerDidUpdateToLocation(newLocation);
+  wholeOrFailed([&] { lpManager_->locationManagerDidUpdateToLocation(newLocation); });
   noteStand(newLocation);
   timeLastReceivedLocation_ = now;
 }
@@ -293,7 +307,7 @@ void Model::startAndWarn(bool) {
   if (!gModel) return;
   std::int32_t state = getRunState();
   if (state != RunStateReady && state != RunStateStopped) return;
-  gModel->start();
+  wholeOrFailed([] { gModel->start(); });
 }
 
 void Model::start() {
@@ -366,7 +380,7 @@ std::int32_t Model::allocateNewRun(ns::Date when) {
 
 void Model::stopAndWarn(bool) {
   if (!gModel || getRunState() != RunStateRunning) return;
-  gModel->stop();
+  wholeOrFailed([] { gModel->stop(); });
 }
 
 void Model::stop() {

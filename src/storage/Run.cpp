@@ -1,6 +1,7 @@
 #include "storage/Run.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -104,11 +105,61 @@ SQLStatement& lazy(std::unique_ptr<SQLStatement>& stmt, const char* sql) {
   return *stmt;
 }
 
-// The run row the screens and the calorie total read every tick, kept until
-// the run table is written: one read a change instead of several a second.
+// Values kept from the run rows of the last few runs read, so that a ride's own row stays kept while the
+// races, lists and messages read others: each is read again only once the run table has been written, or,
+// for a row other than the one set apart (the live ride's), once another row than that has.
+template <class Memo>
+class RecentRunMemos {
+ public:
+  // The run's memo while it holds; nullptr when it must be read again.
+  Memo* holding(std::int32_t runID) {
+    for (std::size_t i = 0; i < kRuns; ++i) {
+      Memo& m = memos_[i];
+      if (!m.valid || m.runID != runID) continue;
+      const bool holds =
+          m.generation == SQLStatement::runTableGeneration() ||
+          (runID != SQLStatement::runRowApart() && m.apartGeneration == SQLStatement::runTableGenerationApart());
+      if (!holds) return nullptr;
+      used_[i] = ++clock_;
+      return &m;
+    }
+    return nullptr;
+  }
+  // The run's memo as it stands, held or not; nullptr when there is none.
+  Memo* find(std::int32_t runID) {
+    for (Memo& m : memos_)
+      if (m.valid && m.runID == runID) return &m;
+    return nullptr;
+  }
+  // Keeps `read` (read at the generations of now) in the run's place, or in that of the run read longest ago.
+  Memo& keep(Memo read) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kRuns; ++i) {
+      if (memos_[i].runID == read.runID || !memos_[i].valid) {
+        at = i;
+        break;
+      }
+      if (used_[i] < used_[at]) at = i;
+    }
+    read.valid = true;
+    read.generation = SQLStatement::runTableGeneration();
+    read.apartGeneration = SQLStatement::runTableGenerationApart();
+    memos_[at] = read;
+    used_[at] = ++clock_;
+    return memos_[at];
+  }
+
+ private:
+  static constexpr std::size_t kRuns = 8;
+  std::array<Memo, kRuns> memos_{};
+  std::array<std::uint64_t, kRuns> used_{};
+  std::uint64_t clock_ = 0;
+};
+
+// The run row the screens and the calorie total read every tick.
 struct RunRowMemo {
   std::int32_t runID = 0;
-  std::uint64_t generation = 0;
+  std::uint64_t generation = 0, apartGeneration = 0;
   bool valid = false;
   bool found = false;
   std::int32_t routeID = 0, activityID = 0;
@@ -118,13 +169,12 @@ struct RunRowMemo {
   bool official = false;
 };
 
-RunRowMemo gRunRowMemo;
+RecentRunMemos<RunRowMemo> gRunRowMemos;
 
 const RunRowMemo& runRow(std::int32_t runID) {
-  RunRowMemo& memo = gRunRowMemo;
-  const std::uint64_t generation = SQLStatement::runTableGeneration();
-  if (memo.valid && memo.runID == runID && memo.generation == generation) return memo;
-  memo = RunRowMemo{};
+  if (const RunRowMemo* held = gRunRowMemos.holding(runID)) return *held;
+  // Read aside: a read another process's lock puts off leaves what is kept as it was.
+  RunRowMemo memo;
   SQLStatement stmt(
       "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, "
       "calories, weight, official FROM run WHERE runID=?");
@@ -144,28 +194,31 @@ const RunRowMemo& runRow(std::int32_t runID) {
   memo.weight = stmt.columnDouble();
   memo.official = stmt.columnBOOL();
   memo.runID = runID;
-  memo.valid = true;
-  memo.generation = generation;
-  return memo;
+  return gRunRowMemos.keep(memo);
 }
 
-// The run columns the live series and the calorie total look at on every
-// refresh, kept the same way and read together: one read a change of the run
-// table instead of one per column. Older schemas lack some of them; there
+// The run columns the live series, the calorie total and the races look at on
+// every refresh, kept the same way and read together: one read a change of the
+// run table instead of one per column. Older schemas lack some of them; there
 // (nullptr) each is read on its own.
 struct RunFlagsMemo {
   std::int32_t runID = 0;
-  std::uint64_t generation = 0;
+  std::uint64_t generation = 0, apartGeneration = 0;
   bool valid = false;
   std::int32_t activityID = 0;
   double weight = 0;
   bool stopDetection = false;
   bool dontLoadRunData = false;
+  std::int32_t routeID = 0;
+  bool pathOnly = false;
+  std::int32_t competitorID = 0;
+  bool found = false;  // the run has a row
 };
 
-constexpr const char* kRunFlagColumns = "activityID, weight, stopDetection, dontLoadRunData";
+constexpr const char* kRunFlagColumns =
+    "activityID, weight, stopDetection, dontLoadRunData, routeID, pathOnly, competitorID";
 
-RunFlagsMemo gRunFlagsMemo;
+RecentRunMemos<RunFlagsMemo> gRunFlagsMemos;
 
 const RunFlagsMemo* runFlags(std::int32_t runID) {
   // Whether the run table has every column, checked again when the schema may
@@ -183,22 +236,23 @@ const RunFlagsMemo* runFlags(std::int32_t runID) {
   }
   if (!schema.complete) return nullptr;
 
-  RunFlagsMemo& memo = gRunFlagsMemo;
-  const std::uint64_t generation = SQLStatement::runTableGeneration();
-  if (memo.valid && memo.runID == runID && memo.generation == generation) return &memo;
-  memo.valid = false;
-  SQLStatement stmt("SELECT activityID, weight, stopDetection, dontLoadRunData FROM run WHERE runID=?");
+  if (const RunFlagsMemo* held = gRunFlagsMemos.holding(runID)) return held;
+  RunFlagsMemo memo;
+  SQLStatement stmt(
+      "SELECT activityID, weight, stopDetection, dontLoadRunData, routeID, pathOnly, competitorID FROM run WHERE "
+      "runID=?");
   stmt.bindInt(runID);
-  stmt.step();
+  memo.found = stmt.step() == kRowResult;
   // Without a row every column reads as its zero.
   memo.activityID = stmt.columnInt();
   memo.weight = stmt.columnDouble();
   memo.stopDetection = stmt.columnInt() != 0;
   memo.dontLoadRunData = stmt.columnInt() != 0;
+  memo.routeID = stmt.columnInt();
+  memo.pathOnly = stmt.columnInt() != 0;
+  memo.competitorID = stmt.columnInt();
   memo.runID = runID;
-  memo.generation = generation;
-  memo.valid = true;
-  return &memo;
+  return &gRunFlagsMemos.keep(memo);
 }
 
 // ---- single columns ----
@@ -617,12 +671,14 @@ void Run::setPathOnly_forRun(bool pathOnly, std::int32_t runID) {
   setBoolColumn("UPDATE run SET pathOnly=? WHERE runID=?", pathOnly, runID);
 }
 bool Run::getPathOnlyForRun(std::int32_t runID) {
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->pathOnly;
   return getBoolColumn("SELECT pathOnly FROM run WHERE runID=?", runID);
 }
 void Run::setCompetitorID_forRun(std::int32_t competitorID, std::int32_t runID) {
   setIntColumn("UPDATE run SET competitorID=? WHERE runID=?", competitorID, runID);
 }
 std::int32_t Run::getCompetitorIDForRun(std::int32_t runID) {
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->competitorID;
   return getIntColumn("SELECT competitorID FROM run WHERE runID=?", runID);
 }
 void Run::setNotes_forRun(const std::string& notes, std::int32_t runID) {
@@ -641,6 +697,7 @@ void Run::setActivityID_forRun(std::int32_t activityID, std::int32_t runID) {
   setIntColumn("UPDATE run SET activityID=? WHERE runID=?", activityID, runID);
 }
 std::int32_t Run::getRouteForRun(std::int32_t runID) {
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->routeID;
   return getIntColumn("SELECT routeID FROM run WHERE runID=?", runID);
 }
 bool Run::getDontLoadRunDataForRun(std::int32_t runID) {
@@ -711,6 +768,7 @@ std::int32_t Run::activityTypeIDForRun(std::int32_t runID) {
 }
 
 bool Run::exists(std::int32_t runID) {
+  if (const RunFlagsMemo* flags = runFlags(runID)) return flags->found;
   SQLStatement stmt("SELECT runID FROM run WHERE runID=?");
   stmt.bindInt(runID);
   return stmt.step() == kRowResult;
@@ -982,8 +1040,8 @@ bool readsBackAsBound(double value) { return !std::isnan(value) && !(value == 0 
 std::uint64_t keepFlagsOverOwnUpdate(std::int32_t runID, std::uint64_t generationBefore) {
   const std::uint64_t generation = SQLStatement::runTableGeneration();
   if (generation != generationBefore + 1) return 0;
-  RunFlagsMemo& flags = gRunFlagsMemo;
-  if (flags.valid && flags.runID == runID && flags.generation == generationBefore) flags.generation = generation;
+  RunFlagsMemo* flags = gRunFlagsMemos.find(runID);
+  if (flags && flags->generation == generationBefore) flags->generation = generation;
   return generation;
 }
 
@@ -992,25 +1050,25 @@ std::uint64_t keepFlagsOverOwnUpdate(std::int32_t runID, std::uint64_t generatio
 void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, const RunTotals* written) {
   const std::uint64_t generation = keepFlagsOverOwnUpdate(runID, generationBefore);
   if (!generation) return;
-  RunRowMemo& row = gRunRowMemo;
-  if (!written || !row.valid || !row.found || row.runID != runID || row.generation != generationBefore) return;
+  RunRowMemo* row = gRunRowMemos.find(runID);
+  if (!written || !row || !row->found || row->generation != generationBefore) return;
   const double values[] = {written->runTime, written->stoppedTime, written->distance,
                            written->ascent,  written->descent,     written->calories};
   if (!std::all_of(std::begin(values), std::end(values), readsBackAsBound)) return;
-  row.runTime = written->runTime;
-  row.stoppedTime = written->stoppedTime;
-  row.distance = written->distance;
-  row.ascent = written->ascent;
-  row.descent = written->descent;
-  row.calories = written->calories;
-  row.generation = generation;
+  row->runTime = written->runTime;
+  row->stoppedTime = written->stoppedTime;
+  row->distance = written->distance;
+  row->ascent = written->ascent;
+  row->descent = written->descent;
+  row->calories = written->calories;
+  row->generation = generation;
 }
 
 void Run::runUsageWritten(std::int32_t runID, std::uint64_t generationBefore) {
   const std::uint64_t generation = keepFlagsOverOwnUpdate(runID, generationBefore);
   if (!generation) return;
-  RunRowMemo& row = gRunRowMemo;
-  if (row.valid && row.runID == runID && row.generation == generationBefore) row.generation = generation;
+  RunRowMemo* row = gRunRowMemos.find(runID);
+  if (row && row->generation == generationBefore) row->generation = generation;
 }
 
 bool Run::computeRunTime_stoppedTime_forRun(double* pRunTime, double* pStoppedTime, std::int32_t runID) {

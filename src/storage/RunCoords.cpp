@@ -433,7 +433,8 @@ void RunCoords::runStopDetectionChanged(const ns::Notification& notification) {
 
 void RunCoords::lpStopDetectionChanged(const ns::Notification& notification) {
   if (!notification.object.isNumber()) return;
-  if (!Run::getStopDetection(runID()) || !isCurrentLiveRunID(runID()) || LiveRun::getRunState() != RunStateRunning)
+  // Every run's coordinates hear of the live ride's stops: the others ask nothing of the database.
+  if (LiveRun::getRunState() != RunStateRunning || !isCurrentLiveRunID(runID()) || !Run::getStopDetection(runID()))
     return;
   double actionTime = notification.object.doubleValue();
   const RunCoordsEntry* a = array_.data();

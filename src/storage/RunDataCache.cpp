@@ -107,6 +107,14 @@ void RunDataCache::removeEntry(const RunDataCacheEntry* entry) {
   if (it != cache_.end()) removeAt(static_cast<std::size_t>(it - cache_.begin()));
 }
 
+void RunDataCache::replaceEntry(const RunDataCacheEntry* entry, std::shared_ptr<RunDataCacheEntry> with) {
+  auto it = std::find_if(cache_.begin(), cache_.end(), [entry](const auto& e) { return e.get() == entry; });
+  if (it == cache_.end() || !with) return;
+  size_ += with->size() - (*it)->size();
+  if (size_ > maxSize_) maxSize_ = size_;
+  *it = std::move(with);
+}
+
 void RunDataCache::removeEntryWithRunID(std::int32_t runID) {
   auto it = std::find_if(cache_.begin(), cache_.end(), [runID](const auto& e) { return e->runID() == runID; });
   if (it != cache_.end()) removeAt(static_cast<std::size_t>(it - cache_.begin()));

@@ -241,6 +241,8 @@ class RunDataCache {
   virtual bool updateRunDataCacheEntry(RunDataCacheEntry& entry);
 
   void removeEntry(const RunDataCacheEntry* entry);
+  // Puts `with` in the place of `entry`, which its other holders keep as it is.
+  void replaceEntry(const RunDataCacheEntry* entry, std::shared_ptr<RunDataCacheEntry> with);
   void removeEntryWithRunID(std::int32_t runID);
   // Drops every entry that nobody but the cache holds.
   void memoryWarning();

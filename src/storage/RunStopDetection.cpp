@@ -46,13 +46,23 @@ void RunStopDetection::rowWritten(std::int32_t runID, double timeOffset, std::in
   const double stored = timeOffset == 0 || std::isnan(timeOffset) ? 0.0 : timeOffset;
   const std::uint64_t generation = SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable);
   // Extended only when the table holds exactly the log's rows and this one, which a read would put last:
-  // rows of one time offset come in an order of the database's own, and whoever else holds the log keeps
-  // the rows it was read with.
+  // rows of one time offset come in an order of the database's own.
   const bool extend = generation == log->readAtGeneration_ + 1 && stored > log->lastRowTimeOffset_ &&
-                      held->use_count() == 1 && !Run::getDontLoadRunDataForRun(runID);
+                      !Run::getDontLoadRunDataForRun(runID);
   if (!extend) {
     purgeStopDetectionWithRunID(runID);
     return;
+  }
+  if (held->use_count() > 1) {
+    // Whoever else holds the log keeps the rows it was read with; the cache takes a longer copy, so that the
+    // live ride's log is never read again while it records (its saves may be waiting for the database).
+    auto copy = std::make_shared<RunStopDetection>(runID, 0);
+    copy->array_ = log->array_;
+    copy->count_ = log->count_;
+    copy->readAtGeneration_ = log->readAtGeneration_;
+    copy->lastRowTimeOffset_ = log->lastRowTimeOffset_;
+    gRunStopDetectionCache->replaceEntry(log, copy);
+    log = copy.get();
   }
   log->array_.emplace_back();
   log->runStopDetectionUpdate_timeOffset_deltaTime_action(log->count_, stored, stored - log->lastRowTimeOffset_,

@@ -389,6 +389,23 @@ bool startsWithWord(const char* text, const char* word) {
   return strncasecmp(text, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(text[n]));
 }
 
+// BEGIN, COMMIT and their kin, which SQLite counts as reads.
+bool isTransactionControl(const std::string& sql) {
+  for (const char* word : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+    if (startsWithWord(sql.c_str(), word)) return true;
+  return false;
+}
+
+// "... WHERE runID=?" at the statement's end (white space and a ";" aside): the run row it writes is its
+// last value.
+bool endsWithWhereRunID(const std::string& sql) {
+  std::string squeezed;
+  for (char ch : sql)
+    if (!std::isspace(static_cast<unsigned char>(ch)) && ch != ';') squeezed += static_cast<char>(std::tolower(ch));
+  const std::string tail = "whererunid=?";
+  return squeezed.size() > tail.size() && squeezed.compare(squeezed.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool containsWord(const std::string& text, const char* word) {
   const std::size_t n = std::strlen(word);
   for (std::size_t i = 0; i + n <= text.size(); ++i)
@@ -435,13 +452,17 @@ bool SQLStatement::keepThisWrite() {
     applog("SQLStatement", "the database is busy (%s): the ride's saves are kept until it is free",
            connectionErrorMessage());
   }
+  // The live ride saves its own run row by its key, bound last: the other rows' readers need not read again.
+  std::int64_t runID = -1;
+  if (!write.values.empty() && write.values.back().type == SQLITE_INTEGER && endsWithWhereRunID(sqlText_))
+    runID = write.values.back().i;
   keepState().writes.push_back(std::move(write));
   noteHeld();
-  keptWriteCounted(sqlText_);
+  keptWriteCounted(sqlText_, runID);
   return true;
 }
 
-void SQLStatement::keptWriteCounted(const std::string& sql) {
+void SQLStatement::keptWriteCounted(const std::string& sql, std::int64_t runID) {
   // As the update hook would have counted it: one row of the table named after INSERT INTO or UPDATE.
   const char* text = sql.c_str();
   while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
@@ -458,15 +479,16 @@ void SQLStatement::keptWriteCounted(const std::string& sql) {
   if (table.empty()) {
     moveAllTableGenerations();
   } else if (strcasecmp(table.c_str(), "run") == 0) {
-    // Which row is not known here.
     ++tableGenerations_[kRunTable];
-    ++runTableGenerationApart_;
+    if (runID < 0 || runID != runRowApart_) ++runTableGenerationApart_;
   } else if (strcasecmp(table.c_str(), "runState") == 0) {
     ++tableGenerations_[kRunStateTable];
   } else if (strcasecmp(table.c_str(), "coordinate") == 0) {
     ++tableGenerations_[kCoordinateTable];
   } else if (strcasecmp(table.c_str(), "altitude") == 0) {
     ++tableGenerations_[kAltitudeTable];
+  } else if (strcasecmp(table.c_str(), "stopDetection") == 0) {
+    ++tableGenerations_[kStopDetectionTable];
   }
 }
 
@@ -479,6 +501,14 @@ int SQLStatement::step() {
   if (keepable && !keepState().writes.empty() && !writeKeptWrites() && !keepState().writes.empty() && keepThisWrite()) {
     active_ = true;
     return SQLITE_DONE;
+  }
+  // A read sees what was written before it: kept writes go in first, and while they cannot the read is put
+  // off as one the lock refuses.
+  if (keepState().on && !keepState().writes.empty() && sqlite3Stmt_ && sqlite3_stmt_readonly(sqlite3Stmt_) &&
+      !isTransactionControl(sqlText_) && !writeKeptWrites() && !keepState().writes.empty()) {
+    active_ = false;
+    noteHeld();
+    throw Exception("SQLStatement busy", "the database is busy, sql=\"" + sqlText_ + "\"");
   }
   if (sqlite3Stmt_ && mayWriteUnseen(sqlite3Stmt_, sqlText_)) moveAllTableGenerations();
   int rc = sqlite3Stmt_ ? sqlite3_step(sqlite3Stmt_) : SQLITE_MISUSE;

@@ -272,8 +272,9 @@ class SQLStatement {
   static inline std::int64_t runRowApart_ = -1;
   // While kept writes go in: their rows moved the generations when they were kept.
   static inline bool hookSilenced_ = false;
-  // A kept write's row counts as written now, for the readers of what this connection writes.
-  static void keptWriteCounted(const std::string& sql);
+  // A kept write's row counts as written now, for the readers of what this connection writes. `runID`: the
+  // run row it writes, when the statement names it; -1 when not known.
+  static void keptWriteCounted(const std::string& sql, std::int64_t runID = -1);
   static void watchTables(sqlite3* db);
   // A write the update hook may not see, a rollback or a reopening: any table may have changed.
   static void moveAllTableGenerations();

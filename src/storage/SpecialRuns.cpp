@@ -375,11 +375,27 @@ std::int32_t Route::_getOfficialRunIDForRouteID_includeCurrentLiveRun(std::int32
   if (routeID <= 0) return -1;
   auto route = routeWithRouteID(routeID);
   if (!route || !route->officialEnabled()) return -1;
-  SQLStatement stmt("SELECT runID FROM run WHERE routeID=? AND official=1");
-  stmt.bindInt(routeID);
-  if (stmt.step() != SQLITE_ROW) return -1;
-  std::int32_t runID = stmt.columnInt();
-  if (!includeCurrentLiveRun && runID == LiveRun::getCurrentLiveRunID()) return -1;
+  // Kept by route as the rankings are: the run screen asks every few seconds, and the live ride's own saves,
+  // which may be waiting for the database, leave its official flag alone.
+  struct KeptOfficial {
+    ReadStamp stamp;
+    std::int32_t live;  // the live ride the read left out
+    std::int32_t runID;
+  };
+  static std::map<std::int32_t, KeptOfficial> kept;
+  const std::int32_t live = LiveRun::getCurrentLiveRunID();
+  auto hit = kept.find(routeID);
+  if (hit == kept.end() || hit->second.live != live || !hit->second.stamp.stillTrue()) {
+    const ReadStamp stamp = ReadStamp::now(live);
+    SQLStatement stmt("SELECT runID FROM run WHERE routeID=? AND official=1");
+    stmt.bindInt(routeID);
+    const std::int32_t found = stmt.step() == SQLITE_ROW ? stmt.columnInt() : -1;
+    if (kept.size() >= kMaxKeptReads) kept.clear();
+    hit = kept.insert_or_assign(routeID, KeptOfficial{stamp, live, found}).first;
+  }
+  const std::int32_t runID = hit->second.runID;
+  if (runID < 0) return -1;
+  if (!includeCurrentLiveRun && runID == live) return -1;
   return runID;
 }
 

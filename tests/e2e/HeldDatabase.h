@@ -18,17 +18,21 @@ inline double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A child process that takes the database exclusively once `out` shows `line` (waiting at most a minute) and
-// holds it for `holdMs`; it writes the moment it took it (steadySeconds) to `out` + ".locked". Returns its pid.
-inline pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs) {
+// A child process that takes the database exclusively `afterMs` after `out` shows `line` (waiting at most a
+// minute for it) and holds it for `holdMs`; it writes the moment it took it (steadySeconds) to `out` +
+// ".locked". Returns its pid.
+inline pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs,
+                                  int afterMs = 0) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   for (int i = 0; i < 2400 && !has(readAll(out), line); ++i) ::usleep(25000);
+  ::usleep(static_cast<useconds_t>(afterMs) * 1000);
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(handle, 10000);
   if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) std::ofstream(out + ".locked") << std::to_string(steadySeconds()) << "\n";
+  if (rc != SQLITE_OK) std::ofstream(out + ".failed") << sqlite3_errstr(rc) << "\n";
   ::usleep(static_cast<useconds_t>(holdMs) * 1000);
   sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(handle);

@@ -2,7 +2,11 @@
 // counts kept across a continue, a changed interval, and the defaults of a new
 // settings row in each language.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SocialTestSupport.h"
@@ -232,6 +236,59 @@ TEST_F(AutoTweetTest, AStartTweetWaitingForTheShortLinkHoldsTheLaterTweetsBehind
     EXPECT_EQ(AutoMessage::takeMessagesNotSent(),
               (std::vector<std::string>{"Twitter tweet (time interval): replaced by a newer one"}));
   }
+  AutoMessage::classRelease();
+}
+
+// The ride's short link comes while another process holds the database: the start tweet cannot read it yet
+// and waits, without holding up the main loop (the ride) until the database is free, then goes with it.
+TEST_F(AutoTweetTest, AShortLinkThatComesWhileTheDatabaseIsHeldSendsItsTweetOnceItIsFree) {
+  {
+    SQLStatement ride(
+        "INSERT INTO run (runID, routeID, activityID, startTime, dontLoadRunData) VALUES (7, 0, 1, ?, 0)");
+    ride.bindNSDate(ns::Date::date());
+    ride.step();
+  }
+  Twitter::setTweetOnStart(true);
+  Twitter::setTweetOnStartItems("0,12");
+  AutoMessage::classInit();
+  Run::setShortenedURLUserHash_forRun("", 7);
+  const std::size_t before = twitter.calls("/1/statuses/update.json").size();
+  AutoMessage::autoMessageForRun_transport_type(7, kAutoMessageTransportTwitter, kAutoMessageTypeOnStart)->post();
+  ASSERT_EQ(AutoMessage::messagesOnTheirWay(), 1u);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dbPath().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  SQLStatement::setKeepBusyWrites(true);
+  Run::setShortenedURLUserHash_forRun("Lnk7h", 7);
+  ASSERT_GT(SQLStatement::keptWriteCount(), 0u);
+  // The other process lets go once the link's arrival is handled, or after a second should that wait for it.
+  std::mutex m;
+  std::condition_variable handled;
+  bool done = false, letGoFirst = false;
+  std::thread holder([&] {
+    std::unique_lock<std::mutex> lock(m);
+    letGoFirst = !handled.wait_for(lock, std::chrono::seconds(1), [&] { return done; });
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  AutoMessage::urlShortened();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  handled.notify_one();
+  holder.join();
+  sqlite3_close(other);
+  EXPECT_FALSE(letGoFirst) << "the link's arrival waited for the other process";
+  EXPECT_EQ(twitter.calls("/1/statuses/update.json").size(), before);
+
+  ns::RunLoop::main().runFor(2);
+  ASSERT_TRUE(waitFor([] { return AutoMessage::messagesOnTheirWay() == 0; }));
+  const auto calls = twitter.calls("/1/statuses/update.json");
+  ASSERT_EQ(calls.size(), before + 1);
+  EXPECT_NE(calls.back().at("status").find("Lnk7h"), std::string::npos) << calls.back().at("status");
+  EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
+  SQLStatement::setKeepBusyWrites(false);
   AutoMessage::classRelease();
 }
 

@@ -2,6 +2,7 @@
 // memory in order, stored at the next write once the database is free, and
 // never waited for meanwhile.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "StorageTestSupport.h"
@@ -176,6 +177,113 @@ TEST_F(KeptWritesTest, ALockIsNoticedWhenItBeginsAndForgottenOnceTheDatabaseIsFr
   otherDoes("COMMIT");
   EXPECT_FALSE(SQLStatement::checkHeld());
   EXPECT_EQ(SQLStatement::heldAge(), 0);
+  SQLStatement::setKeepBusyWrites(false);
+}
+
+// A read sees every write made before it: once the lock is gone it stores the kept writes first, and while
+// they cannot be stored it is put off rather than answered without them.
+TEST_F(KeptWritesTest, AReadSeesTheWritesKeptBeforeIt) {
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement ins("INSERT INTO t (a, b) VALUES (?, ?)");
+  otherDoes("BEGIN EXCLUSIVE");
+  insert(ins, 1, "kept");
+  otherDoes("COMMIT");
+  otherDoes("BEGIN");
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM t"), 0);  // a reader's shared lock: the kept write cannot commit
+  {
+    SQLStatement count("SELECT COUNT(*) FROM t");
+    ASSERT_EQ(count.step(), SQLITE_ROW);
+    EXPECT_EQ(count.columnInt(), 1);
+  }
+  otherDoes("COMMIT");
+  EXPECT_TRUE(SQLStatement::writeKeptWrites());
+  // Still locked when the read comes: put off, as any read the lock refuses.
+  otherDoes("BEGIN EXCLUSIVE");
+  insert(ins, 2, "kept again");
+  {
+    SQLStatement count("SELECT COUNT(*) FROM t");
+    try {
+      count.step();
+      ADD_FAILURE() << "a read answered without the write kept before it";
+    } catch (const kelvo::Exception& e) {
+      EXPECT_EQ(e.name(), "SQLStatement busy");
+    }
+  }
+  otherDoes("COMMIT");
+  {
+    SQLStatement count("SELECT COUNT(*) FROM t");
+    ASSERT_EQ(count.step(), SQLITE_ROW);
+    EXPECT_EQ(count.columnInt(), 2);
+  }
+  EXPECT_EQ(SQLStatement::keptWriteCount(), 0u);
+  SQLStatement::setKeepBusyWrites(false);
+}
+
+// A kept write counts for the tables it writes as the update hook would count it: the stop-detection table,
+// and the run table's row it names (the live ride's, set apart, moves only the whole table's generation).
+TEST_F(KeptWritesTest, KeptWritesMoveTheGenerationsOfWhatTheyWrite) {
+  SQLStatement::executeWithSQL("INSERT INTO run (runID, distance) VALUES (7, 0), (8, 0)");
+  SQLStatement::setRunRowApart(7);
+  SQLStatement::setKeepBusyWrites(true);
+  SQLStatement stop("INSERT INTO stopDetection (runID, sequenceID, timeOffset, action) VALUES (?, ?, ?, ?)");
+  SQLStatement save("UPDATE run SET distance=? WHERE runID=?");
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    int stops, runs, apart;  // how far each generation moves
+  };
+  std::int32_t sequenceID = 0;
+  const Case cases[] = {
+      {"a stop row",
+       [&] {
+         stop.bindInt(7);
+         stop.bindInt(sequenceID++);
+         stop.bindDouble(12.5);
+         stop.bindInt(3);
+         stop.step();
+         stop.reset();
+       },
+       1, 0, 0},
+      {"the live ride's own row",
+       [&] {
+         save.bindDouble(100);
+         save.bindInt(7);
+         save.step();
+         save.reset();
+       },
+       0, 1, 0},
+      {"another row",
+       [&] {
+         save.bindDouble(50);
+         save.bindInt(8);
+         save.step();
+         save.reset();
+       },
+       0, 1, 1},
+  };
+  for (const bool locked : {false, true}) {
+    if (locked) otherDoes("BEGIN EXCLUSIVE");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (locked ? ", kept" : ", stored"));
+      const auto stops = SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable);
+      const auto runs = SQLStatement::runTableGeneration();
+      const auto apart = SQLStatement::runTableGenerationApart();
+      c.write();
+      EXPECT_EQ(SQLStatement::keptWriteCount() > 0, locked);
+      EXPECT_EQ(SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable) - stops, std::uint64_t(c.stops));
+      EXPECT_EQ(SQLStatement::runTableGeneration() - runs, std::uint64_t(c.runs));
+      EXPECT_EQ(SQLStatement::runTableGenerationApart() - apart, std::uint64_t(c.apart));
+    }
+  }
+  // Stored once the lock goes, they move nothing more.
+  otherDoes("COMMIT");
+  const auto runs = SQLStatement::runTableGeneration();
+  const auto stops = SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable);
+  EXPECT_TRUE(SQLStatement::writeKeptWrites());
+  EXPECT_EQ(SQLStatement::runTableGeneration(), runs);
+  EXPECT_EQ(SQLStatement::tableGeneration(SQLStatement::kStopDetectionTable), stops);
+  EXPECT_EQ(otherCount("SELECT COUNT(*) FROM stopDetection WHERE runID=7"), 2);
+  SQLStatement::setRunRowApart(-1);
   SQLStatement::setKeepBusyWrites(false);
 }
 

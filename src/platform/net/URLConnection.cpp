@@ -661,8 +661,21 @@ class MultiDriver {
     for (auto& conn : finishing_) batch.push_back(conn);
     finishing_.clear();
     ++dispatchDepth_;  // a delegate may run the loop, and so dispatch, again
-    for (auto& conn : batch) conn->deliverEvents();
+    // A delegate that raises does not keep the other connections' events from their delegates: the first
+    // failure is raised once all are delivered.
+    std::exception_ptr failure;
+    for (auto& conn : batch) {
+      try {
+        conn->deliverEvents();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
     batch.clear();
+    if (failure) {
+      --dispatchDepth_;
+      std::rethrow_exception(failure);
+    }
     if (--dispatchDepth_ == 0) retireIfIdle();  // last statement: may delete this
   }
 
@@ -771,6 +784,11 @@ void URLConnection::deliverEvents() {
   auto self = shared_from_this();
   if (heldForTheClock()) return;
   delivering_ = true;
+  // Its events go on to be delivered after a delegate that raised.
+  struct Delivering {
+    bool& flag;
+    ~Delivering() { flag = false; }
+  } delivering{delivering_};
   while (!events_.empty() && !cancelled_ && !ended_) {
     Event event = std::move(events_.front());
     events_.pop_front();
@@ -791,7 +809,6 @@ void URLConnection::deliverEvents() {
       delegate_.reset();
     }
   }
-  delivering_ = false;
 }
 
 std::optional<ns::Data> URLConnection::sendSynchronousRequest_returningResponse_error(
