@@ -77,8 +77,8 @@ bool placeSeedDatabase(const std::string& path, std::string* error) {
   }
   // Built beside the destination, so a crash half-way leaves no partial Kelvo.db behind.
   std::string temporary = path + ns::format(".seed-%d", ns::Process::processIdentifier());
-  std::remove(temporary.c_str());
-  std::remove((temporary + "-journal").c_str());
+  for (const std::string& left : {temporary, temporary + "-journal"})
+    if (anythingAtPath(left)) ns::FileManager::defaultManager().removeItemAtPath(left);
   if (!createSeedDatabaseAtPath(temporary, error)) return false;
   return moveIntoPlaceIfAbsent(temporary, path, error);
 }
@@ -230,7 +230,7 @@ void SQLStatement::setPrivateCopy(bool on) { gPrivateCopy = on; }
 void SQLStatement::openDatabase() {
   configureSQLite();
   installFaultableDatabaseFiles();
-  std::string path = databasePath();
+  std::string path = databasePathToOpen();
   if (gPrivateCopy) {
     sqlite3* db = openCopyInMemory(path, busyTimeoutMilliseconds());
     watchTables(db);
