@@ -256,6 +256,9 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
+    // What stands there instead of a file (a FIFO, a folder) is said as what it is, not as SQLite's number.
+    if (const std::string why = ns::readProblem(path); !why.empty())
+      applogWithException("SQLStatement", "failed to open database: %@", why);
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).

@@ -281,5 +281,27 @@ TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {
   EXPECT_EQ(run("runs").out.find("in use"), std::string::npos);
 }
 
+// The database's file: a FIFO (or a folder) in its place is said as what it is by every command that opens it,
+// and none waits on it.
+TEST_F(HomeFIFOTest, TheDatabasesFileIsSaidAsWhatItIs) {
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  const std::string fifo = "failed to open database: cannot read " + db + ": " + kFifo + "\n";
+  const std::string folder = "failed to open database: cannot read " + db + ": it is a folder\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"runs", fifo}, {"ride --gpx " + kTrack + " --every 0", fifo}, {"db vacuum", fifo}, {"runs", folder}};
+  for (const auto& [args, says] : cases) {
+    SCOPED_TRACE(args + ": " + says);
+    fs::remove_all(db);
+    if (says == folder)
+      fs::create_directory(db);
+    else
+      fifoInPlaceOf(db);
+    const Result r = run(args);
+    EXPECT_TRUE(has(r.out, says)) << r.out;
+    EXPECT_TRUE(has(r.out, "status 1\n")) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
