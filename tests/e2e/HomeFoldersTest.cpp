@@ -303,5 +303,23 @@ TEST_F(HomeFIFOTest, TheDatabasesFileIsSaidAsWhatItIs) {
   }
 }
 
+// A voice's list or description: the voice is left out, and speaking or listing says which file and why.
+TEST_F(HomeFIFOTest, AVoicesListOrDescriptionIsSaidAsWhatItIs) {
+  const std::string voices = dir_ + "/voices", given = dir_ + "/fifo-voices";
+  ASSERT_EQ(makeTestVoice(voices + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
+  for (const std::string file : {"Kit.ini", "Kit.inf", "Kit.INI"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(given);
+    fs::copy(voices, given, fs::copy_options::recursive);
+    if (file == "Kit.INI") fs::rename(given + "/Kit/Kit.ini", given + "/Kit/Kit.INI");
+    fifoInPlaceOf(given + "/Kit/" + file);
+    const std::string why = "a voice was passed over: cannot read " + given + "/Kit/" + file + ": " + kFifo + "\n";
+    const Result spoken = run("speak --voice Kit --voices-dir " + given + " --out " + dir_ + "/x.aiff mama");
+    EXPECT_TRUE(has(spoken.out, "kelvo speak: no voice Kit\nkelvo speak: " + why + "status 1\n")) << spoken.out;
+    const Result listed = run("voices --voices-dir " + given);
+    EXPECT_TRUE(has(listed.out, "kelvo voices: " + why)) << listed.out;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::e2e
