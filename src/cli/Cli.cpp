@@ -194,16 +194,24 @@ bool lockHome(std::shared_ptr<void>* hold) {
   // The folder is what holds the home: a lock file alone can be deleted under a running ride (a cleaner
   // of stray files), and the next process would then make a new one and write beside the ride. The
   // lock file is still taken, for processes of an earlier release that look only at it.
+  // The folder locked is the one the command then holds and works in (the database, the log, the queue), opened
+  // from the home down: a link in its place (to a user's folder) is refused, and one put there later is never
+  // written through.
   struct Locks {
     std::unique_ptr<ns::FileLock> folder, file;
   };
   auto locks = std::make_shared<Locks>();
   std::string path = documents;
   std::string problem;
-  ns::FileLock::Result result = ns::FileLock::tryLockFolder(documents, &locks->folder, &problem);
+  if (!ns::FileManager::holdDocumentsDirectory(&problem)) {
+    std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", terminalSafe(path).c_str(), terminalSafe(problem).c_str());
+    return false;
+  }
+  const std::string held = ns::FileManager::documentsDirectoryInUse();
+  ns::FileLock::Result result = ns::FileLock::tryLockFolder(held, &locks->folder, &problem);
   if (result == ns::FileLock::Result::locked) {
     path = documents + "/kelvo.lock";
-    result = ns::FileLock::tryLock(path, &locks->file, &problem);
+    result = ns::FileLock::tryLock(held + "/kelvo.lock", &locks->file, &problem);
   }
   switch (result) {
     case ns::FileLock::Result::locked: *hold = std::move(locks); return true;

@@ -165,8 +165,11 @@ void removeDatabaseFile(const std::string& path) {
 // leaves a copy that the next command removes.
 int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   std::error_code ec;
-  std::filesystem::create_directories(ns::FileManager::documentsDirectory(), ec);
-  const std::string copy = target + ns::format(".upgrade-%d", ns::Process::processIdentifier());
+  // Made, upgraded (its journal beside it) and moved in the Documents the command holds, whatever its path
+  // names by then.
+  const std::string copy = ns::FileManager::documentsDirectoryInUse() + "/" +
+                           std::filesystem::path(target).filename().string() +
+                           ns::format(".upgrade-%d", ns::Process::processIdentifier());
   removeDatabaseFile(copy);
   ns::Error error;
   if (!ns::FileManager::defaultManager().copyItemAtPath_toPath(file, copy, &error)) {
@@ -225,15 +228,18 @@ void removeEndedDatabaseCopies() {
   const std::string prefixes[] = {name + ".upgrade-", name + ".seed-"};
   std::error_code ec;
   std::vector<std::string> ended;
-  for (auto it = std::filesystem::directory_iterator(ns::FileManager::documentsDirectory(), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+  // In the Documents the command holds.
+  const std::string documents = ns::FileManager::documentsDirectoryInUse();
+  for (auto it = std::filesystem::directory_iterator(documents, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     for (const std::string& prefix : prefixes)
-      if (entry.rfind(prefix, 0) == 0) ended.push_back(it->path().string());
+      if (entry.rfind(prefix, 0) == 0) ended.push_back(entry);
   }
-  for (const std::string& path : ended) {
-    std::filesystem::remove(path, ec);
-    kelvo::applog("kelvo db", "removed %@, left by a command that ended before the file was in place", path);
+  for (const std::string& entry : ended) {
+    std::filesystem::remove(documents + "/" + entry, ec);
+    kelvo::applog("kelvo db", "removed %@, left by a command that ended before the file was in place",
+                  ns::FileManager::documentsDirectory() + "/" + entry);
   }
 }
 

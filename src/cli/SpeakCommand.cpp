@@ -198,6 +198,8 @@ int speakRun(const std::string& text, const std::string& voice, const std::strin
     }
     if (ini.empty()) {
       std::fprintf(stderr, "kelvo speak: no voice %s\n", cli::terminalSafe(voice).c_str());
+      for (const std::string& why : speech::ZedezovSpeech::passedOverVoices())
+        std::fprintf(stderr, "kelvo speak: a voice was passed over: %s\n", cli::terminalSafe(why).c_str());
     } else {
       std::fprintf(stderr, "kelvo speak: the voice %s does not open: %s\n", cli::terminalSafe(voice).c_str(),
                    cli::terminalSafe(speech::ZedTTS_OpenProblem(ini.c_str())).c_str());

@@ -122,7 +122,10 @@ int listVoices(const std::string& home, const std::string& directory) {
                      .c_str());
     return 1;
   }
-  if (printVoices(directory) == 0) {
+  const std::size_t listed = printVoices(directory);
+  for (const std::string& why : speech::ZedezovSpeech::passedOverVoices())
+    std::fprintf(stderr, "kelvo voices: a voice was passed over: %s\n", cli::terminalSafe(why).c_str());
+  if (listed == 0) {
     if (directory == home)
       std::printf("no voice is installed: voices go in %s (kelvo voices install ZIP puts one there)\n",
                   cli::terminalSafe(directory).c_str());

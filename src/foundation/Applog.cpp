@@ -13,6 +13,7 @@
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
 #include "ns/Process.h"
@@ -36,12 +37,14 @@ std::function<std::string(const std::string&)> gApplogEchoShown;
 // The console log's lines come here from any thread: one writer at a time.
 std::recursive_mutex gApplogMutex;
 
+// Each file in the home's own Documents, never through a link in its place; failures are passed over (nothing
+// here may log).
 void rotate(ApplogState& s) {
   s.file.close();
-  std::remove(applogPathname(4).c_str());
+  ns::removeFileQuietly(applogPathname(4));
   for (int n = 3; n >= 1; --n) {
-    std::remove(applogPathname(n + 1).c_str());
-    std::rename(applogPathname(n).c_str(), applogPathname(n + 1).c_str());
+    ns::removeFileQuietly(applogPathname(n + 1));
+    ns::renameFileOver(applogPathname(n), applogPathname(n + 1));
   }
   s.file = ns::AppendFile(applogPathname(1));
   s.byteCount = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "ns/DiskFaults.h"
 
@@ -134,7 +135,25 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 
 int xDelete(sqlite3_vfs*, const char* name, int syncDir) { return gReal->xDelete(gReal, name, syncDir); }
 int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
+// A file reached through a folder this process holds ("/proc/self/fd/N/NAME", the home's Documents) keeps that
+// name: the real layer would resolve the descriptor's link to the folder's path, and the journal beside the file
+// would then be made and removed wherever that path leads by then.
+bool throughHeldFolder(const char* name) {
+  constexpr std::string_view prefix = "/proc/self/fd/";
+  const std::string_view path(name ? name : "");
+  if (path.substr(0, prefix.size()) != prefix) return false;
+  const std::size_t digits = path.find_first_not_of("0123456789", prefix.size());
+  return digits != prefix.size() && digits != std::string_view::npos && path[digits] == '/' &&
+         path.find("/..", digits) == std::string_view::npos;
+}
+
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  if (throughHeldFolder(name)) {
+    const std::size_t size = std::strlen(name);
+    if (size + 1 > static_cast<std::size_t>(n)) return SQLITE_CANTOPEN;
+    std::memcpy(out, name, size + 1);
+    return SQLITE_OK;
+  }
   return gReal->xFullPathname(gReal, name, n, out);
 }
 void* xDlOpen(sqlite3_vfs*, const char* name) { return gReal->xDlOpen(gReal, name); }

@@ -77,8 +77,8 @@ bool placeSeedDatabase(const std::string& path, std::string* error) {
   }
   // Built beside the destination, so a crash half-way leaves no partial Kelvo.db behind.
   std::string temporary = path + ns::format(".seed-%d", ns::Process::processIdentifier());
-  std::remove(temporary.c_str());
-  std::remove((temporary + "-journal").c_str());
+  for (const std::string& left : {temporary, temporary + "-journal"})
+    if (anythingAtPath(left)) ns::FileManager::defaultManager().removeItemAtPath(left);
   if (!createSeedDatabaseAtPath(temporary, error)) return false;
   return moveIntoPlaceIfAbsent(temporary, path, error);
 }
@@ -230,7 +230,7 @@ void SQLStatement::setPrivateCopy(bool on) { gPrivateCopy = on; }
 void SQLStatement::openDatabase() {
   configureSQLite();
   installFaultableDatabaseFiles();
-  std::string path = databasePath();
+  std::string path = databasePathToOpen();
   if (gPrivateCopy) {
     sqlite3* db = openCopyInMemory(path, busyTimeoutMilliseconds());
     watchTables(db);
@@ -256,6 +256,9 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
+    // What stands there instead of a file (a FIFO, a folder) is said as what it is, not as SQLite's number.
+    if (const std::string why = ns::readProblem(path); !why.empty())
+      applogWithException("SQLStatement", "failed to open database: %@", why);
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).

@@ -136,6 +136,9 @@ class SQLStatement {
   static void releaseKeptStatements();
   // <Documents>/Kelvo.db
   static std::string databasePath();
+  // The same file as it is opened: through the Documents a command holds (FileManager::documentsDirectoryInUse),
+  // so the file and the journal SQLite makes beside it stay in the home's own folder, wherever its path leads.
+  static std::string databasePathToOpen();
 
   static int executeWithSQL(const char* sql);
   template <class... Args>

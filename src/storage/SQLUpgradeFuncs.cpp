@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -800,10 +799,11 @@ bool AddRunEditFlags(std::int32_t v, std::int32_t) {
 }
 
 bool RemoveMapsDirectory(std::int32_t, std::int32_t) {
+  // Each from the home down: a folder on the way that is a link (to a user's folder) is not emptied.
   for (const std::string& folder :
        {ns::FileManager::documentsDirectory(), ns::FileManager::libraryDirectory() + "/Caches"}) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder + "/Maps", ec);
+    if (ns::FileManager::defaultManager().fileExistsAtPath(folder + "/Maps"))
+      ns::FileManager::defaultManager().removeItemAtPath(folder + "/Maps");
   }
   return true;
 }

@@ -16,6 +16,7 @@
 #include "foundation/codec/Crypto.h"
 #include "foundation/net/HTTPConnection.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "storage/SeedDatabase.h"
 #include "transfer/UploadFile.h"
 #include "ui/Device.h"
@@ -46,8 +47,8 @@ bool copyOver(const char* tag, const std::string& from, const std::string& to) {
     removeQuietly(part);
     return false;
   }
-  if (std::rename(part.c_str(), to.c_str()) != 0) {
-    applog(tag, "cannot move %@ over %@: %s", part, to, std::strerror(errno));
+  if (const int failure = ns::renameFileOver(part, to); failure != 0) {
+    applog(tag, "cannot move %@ over %@: %s", part, to, std::strerror(failure));
     removeQuietly(part);
     return false;
   }
@@ -174,8 +175,8 @@ bool DownloadFile::replaceFile() {
   }
   // The previous file becomes the saved copy before the new one takes its place.
   if (exists(file) && !copyOver(tag, file, SaveFilePathForFile(downloadFilename_))) return false;
-  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
-    applog(tag, "cannot move the download over %@: %s", downloadFilename_, std::strerror(errno));
+  if (const int failure = ns::renameFileOver(temporary, file); failure != 0) {
+    applog(tag, "cannot move the download over %@: %s", downloadFilename_, std::strerror(failure));
     return false;
   }
   removeStaleJournal(file);
@@ -276,7 +277,9 @@ bool ResetFile::resetFile_saveFile(const std::string& name, bool saveFirst) {
   removeQuietly(replacement + "-journal");
   if (name == "Kelvo.db") {
     std::string error;
-    if (!createSeedDatabaseAtPath(replacement, &error)) {
+    // Made by the database library, which opens it (and its journal) by a path: the one through the Documents
+    // the command holds.
+    if (!createSeedDatabaseAtPath(ns::FileManager::documentsDirectoryInUse() + "/" + name + ".reset", &error)) {
       applog(tag, "cannot build the seed: %@", error);
       removeQuietly(replacement);
       return failed();
@@ -288,8 +291,8 @@ bool ResetFile::resetFile_saveFile(const std::string& name, bool saveFirst) {
     removeQuietly(replacement);
     return failed();
   }
-  if (std::rename(replacement.c_str(), file.c_str()) != 0) {
-    applog(tag, "cannot move the shipped copy over %@: %s", name, std::strerror(errno));
+  if (const int failure = ns::renameFileOver(replacement, file); failure != 0) {
+    applog(tag, "cannot move the shipped copy over %@: %s", name, std::strerror(failure));
     removeQuietly(replacement);
     return failed();
   }

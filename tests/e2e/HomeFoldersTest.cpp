@@ -80,6 +80,18 @@ class HomeFoldersTest : public ::testing::Test {
     return runKelvo("--home " + home_ + " " + args, err);
   }
 
+  // The home's `folder` moved aside and a link to `to` put in its place; putBack undoes it.
+  static void swapForLink(const std::string& folder, const std::string& to) {
+    fs::rename(folder, folder + ".moved");
+    fs::create_directory_symlink(to, folder);
+  }
+  static void putBack(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder + ".moved", ec))) return;
+    fs::remove_all(folder, ec);
+    fs::rename(folder + ".moved", folder, ec);
+  }
+
   ScratchDir scratch_{"kelvo-home-folders"};
   const std::string dir_ = scratch_.path();
   const std::string home_ = dir_ + "/home";
@@ -122,25 +134,82 @@ TEST_F(HomeFoldersTest, AFolderSwappedForALinkIsNeverWrittenThroughOrEmptied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " with " + c.folder + " a link");
-    const std::string folder = home_ + c.folder, moved = folder + ".moved";
-    const int status = runChangedAt(c.words, c.point, [&] {
-      fs::rename(folder, moved);
-      fs::create_directory_symlink(mine_, folder);
-    });
+    const std::string folder = home_ + c.folder;
+    const int status = runChangedAt(c.words, c.point, [&] { swapForLink(folder, mine_); });
     if (c.status == -4)
       EXPECT_GE(status, 0) << readAll(out_);
     else
       EXPECT_EQ(status, c.status) << readAll(out_);
     EXPECT_TRUE(has(readAll(out_), c.says)) << readAll(out_);
     EXPECT_EQ(treeOf(mine_), kept) << "the user's folder was written through";
-    // The home's own folder back in its place.
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(moved, ec))) {
-      fs::remove_all(folder, ec);
-      fs::rename(moved, folder, ec);
-    }
+    putBack(folder);
   }
   EXPECT_TRUE(fs::exists(home_ + "/Documents/Voices/kitvoice/kitvoice.ini"));
+}
+
+// The same with the folders that hold the rest: Documents (the database and its journal, the log as it turns over
+// to a new file, the queued uploads, the copy `db upgrade` makes, the voices and the Inbox within it) and Library
+// (the settings' folder within it). The user's folder the link names holds what the home's held when it was
+// swapped, so a file of every name the command uses: it stays as it was, and what the command does stays in the
+// home's own folder, the one it locked (or is refused, where the folder is opened anew).
+TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough) {
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  ASSERT_TRUE(kelvo::test::writeZip(dir_ + "/kit.zip", kelvo::test::kitVoiceEntries("kitvoice")));
+  const std::string documents = home_ + "/Documents", given = dir_ + "/given.db";
+  fs::copy_file(documents + "/Kelvo.db", given);
+  // A request that fails at once (nothing listens there).
+  const auto queueARequest = [&] {
+    std::ofstream(documents + "/ride.gpx") << readAll(kTrack);
+    std::ofstream(documents + "/1.upload2") << "URL: http://127.0.0.1:1/upload-3/\nMethod: POST\nQuiet: yes\n"
+                                               "Keep-Upon-Failure: no\nRestart: no\nInput: ride.gpx\n"
+                                               "Output: ride.gpx\nRemove-Input: yes\n";
+  };
+  struct Case {
+    std::vector<std::string> words;
+    std::string folder;            // the folder of the home swapped for a link to mine_, at home-ready
+    std::function<void()> before;  // what the home holds first
+    int status;                    // -4: whatever it ends with, so long as it ends
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"db", "upgrade", given}, "/Documents", [&] { fs::remove(documents + "/Kelvo.db"); }, 0, "maintenance: 0"},
+      {{"ride", "--gpx", kTrack, "--every", "0"}, "/Documents", nullptr, 0, "run 2: done"},
+      {{"import", kTrack, "--route", "0", "--confirm"}, "/Documents", nullptr, 0, "run ID: 3"},
+      {{"uploads", "send"}, "/Documents", queueARequest, -4, "left queued: 1\n"},
+      {{"db", "vacuum"}, "/Documents", nullptr, 0, "integrity: ok"},
+      // The voice lands in the home's own folder (below); the list shown after is read by the folder's path.
+      {{"voices", "install", dir_ + "/kit.zip"}, "/Documents", nullptr, 0, ""},
+      {{"ride", "--gpx", kTrack, "--every", "0"},
+       "/Library",
+       [&] { fs::remove_all(home_ + "/Library/Preferences"); },
+       -4,
+       "run 4: done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1] + " with " + c.folder + " a link");
+    const std::string folder = home_ + c.folder;
+    if (c.before) c.before();
+    // The log's file one line short of turning over.
+    const std::string log = documents + "/applog.01";
+    fs::resize_file(log, 524288 - 2048);
+    fs::remove_all(mine_);
+    fs::copy(folder, mine_, fs::copy_options::recursive);
+    const std::map<std::string, std::string> kept = treeOf(mine_);
+    const int status = runChangedAt(c.words, "home-ready", [&] { swapForLink(folder, mine_); });
+    if (c.status == -4)
+      EXPECT_GE(status, 0) << readAll(out_);
+    else
+      EXPECT_EQ(status, c.status) << readAll(out_);
+    EXPECT_TRUE(has(readAll(out_), c.says)) << readAll(out_);
+    EXPECT_EQ(treeOf(mine_), kept) << "the user's folder was written through";
+    putBack(folder);
+  }
+  // The work was done in the home's own folder: its request kept there as said, its log turned over, its
+  // database whole.
+  EXPECT_TRUE(fs::exists(documents + "/1.upload2"));
+  EXPECT_TRUE(fs::exists(documents + "/applog.02"));
+  EXPECT_EQ(sqlInt(documents + "/Kelvo.db", "SELECT COUNT(*) FROM run"), 4);
+  EXPECT_TRUE(fs::exists(documents + "/Voices/kitvoice/kitvoice.ini"));
 }
 
 // A FIFO without a writer where the home keeps a file that is read or appended to (the log's file, a voice's
@@ -210,6 +279,46 @@ TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {
   }
   // The ride left the home free.
   EXPECT_EQ(run("runs").out.find("in use"), std::string::npos);
+}
+
+// The database's file: a FIFO (or a folder) in its place is said as what it is by every command that opens it,
+// and none waits on it.
+TEST_F(HomeFIFOTest, TheDatabasesFileIsSaidAsWhatItIs) {
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  const std::string fifo = "failed to open database: cannot read " + db + ": " + kFifo + "\n";
+  const std::string folder = "failed to open database: cannot read " + db + ": it is a folder\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"runs", fifo}, {"ride --gpx " + kTrack + " --every 0", fifo}, {"db vacuum", fifo}, {"runs", folder}};
+  for (const auto& [args, says] : cases) {
+    SCOPED_TRACE(args + ": " + says);
+    fs::remove_all(db);
+    if (says == folder)
+      fs::create_directory(db);
+    else
+      fifoInPlaceOf(db);
+    const Result r = run(args);
+    EXPECT_TRUE(has(r.out, says)) << r.out;
+    EXPECT_TRUE(has(r.out, "status 1\n")) << r.out;
+  }
+}
+
+// A voice's list or description: the voice is left out, and speaking or listing says which file and why.
+TEST_F(HomeFIFOTest, AVoicesListOrDescriptionIsSaidAsWhatItIs) {
+  const std::string voices = dir_ + "/voices", given = dir_ + "/fifo-voices";
+  ASSERT_EQ(makeTestVoice(voices + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
+  for (const std::string file : {"Kit.ini", "Kit.inf", "Kit.INI"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(given);
+    fs::copy(voices, given, fs::copy_options::recursive);
+    if (file == "Kit.INI") fs::rename(given + "/Kit/Kit.ini", given + "/Kit/Kit.INI");
+    fifoInPlaceOf(given + "/Kit/" + file);
+    const std::string why = "a voice was passed over: cannot read " + given + "/Kit/" + file + ": " + kFifo + "\n";
+    const Result spoken = run("speak --voice Kit --voices-dir " + given + " --out " + dir_ + "/x.aiff mama");
+    EXPECT_TRUE(has(spoken.out, "kelvo speak: no voice Kit\nkelvo speak: " + why + "status 1\n")) << spoken.out;
+    const Result listed = run("voices --voices-dir " + given);
+    EXPECT_TRUE(has(listed.out, "kelvo voices: " + why)) << listed.out;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -73,7 +74,8 @@ void fill(ns::Error* error, int code, const std::string& what, const std::string
   if (!error) return;
   error->code = code;
   error->domain = kFileErrorDomain;
-  error->localizedDescription = what + ": " + path;
+  // A path through a folder this process holds is said by that folder's own path.
+  error->localizedDescription = what + ": " + pathThroughDescriptor(path);
 }
 
 // Copies the regular file `from` to the new file `to`, with its mode; on failure *failed is the path whose read
@@ -185,19 +187,51 @@ bool makeFolders(const std::string& path, std::error_code& ec) {
   return true;
 }
 
-// The folder of a file the home keeps, as spelled below the home; nothing for a file elsewhere (a user's,
-// or one already reached through a held folder).
-std::optional<std::string> homeFolderSpelledIn(const std::string& path) {
+// The current home, absolute and normalised, without a trailing slash; empty when there is none.
+fs::path homeSpelling() {
   std::error_code ec;
+  if (FileManager::homeDirectory().empty()) return {};
   fs::path home = fs::absolute(FileManager::homeDirectory(), ec).lexically_normal();
-  if (ec || FileManager::homeDirectory().empty()) return std::nullopt;
+  if (ec) return {};
   if (!home.has_filename()) home = home.parent_path();
-  const fs::path target = fs::absolute(path, ec).lexically_normal();
-  if (ec || !target.has_filename()) return std::nullopt;
-  const fs::path relative = target.lexically_relative(home);
-  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return std::nullopt;
-  return target.parent_path().string();
+  return home;
 }
+
+// A file or folder of the home as spelled below it: the folder it is in and its name; nothing for one
+// elsewhere (a user's, or one already reached through a held folder), or for the home itself.
+struct SpelledInHome {
+  std::string folder, name;
+};
+std::optional<SpelledInHome> spelledInHome(const std::string& path) {
+  const fs::path home = homeSpelling();
+  if (home.empty() || path.empty()) return std::nullopt;
+  std::error_code ec;
+  fs::path target = fs::absolute(path, ec).lexically_normal();
+  if (ec) return std::nullopt;
+  // "Folder/" is the folder.
+  if (!target.has_filename()) target = target.parent_path();
+  const fs::path relative = target.lexically_relative(home);
+  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == "." || !target.has_filename())
+    return std::nullopt;
+  return SpelledInHome{target.parent_path().string(), target.filename().string()};
+}
+
+// The home's Documents as a command holds it (FileManager::holdDocumentsDirectory), with the spelling it was
+// opened by, so that a path of another home (a test's next one) never goes through it.
+std::mutex gHeldDocumentsMutex;
+int gHeldDocuments = -1;
+std::string gHeldDocumentsSpelled;
+
+// A new descriptor of the held Documents when `documents` spells it, else -1.
+int heldDocumentsCopy(const fs::path& documents) {
+  std::lock_guard<std::mutex> lock(gHeldDocumentsMutex);
+  if (gHeldDocuments < 0 || documents.string() != gHeldDocumentsSpelled) return -1;
+  return ::fcntl(gHeldDocuments, F_DUPFD_CLOEXEC, 0);
+}
+
+// Removes the entry `name` of the open folder `folder`, a folder with all it holds, never following a link; 0
+// or the errno of its own removal.
+int removeEntryAt(int folder, const std::string& name, const struct stat& st);
 
 // Writes through a temporary sibling and renames, so readers never see half a file. The sibling is held
 // (createHeldFile) until it is in place, so the home's next owner never takes it for an ended writer's.
@@ -206,17 +240,13 @@ bool writeBytes(const std::string& given, const void* bytes, std::size_t size, b
   // A file the home keeps (its settings, calendars, queued requests, outbox) is made and renamed in its
   // folder as opened from the home down: a folder exchanged for a link (to a user's folder) is never
   // written through.
-  std::optional<HeldFolder> folder;
-  std::string path = given;
-  if (const std::optional<std::string> parent = homeFolderSpelledIn(given)) {
-    folder.emplace(*parent, false, false);
-    if (!folder->isOpen()) {
-      Log("FileManager: cannot write %@: %@", given, folder->problem());
-      errno = folder->error();
-      return false;
-    }
-    path = folder->path() + "/" + fs::path(given).filename().string();
+  const PlaceInHome place(given);
+  if (!place.isOpen()) {
+    Log("FileManager: cannot write %@: %@", given, place.problem());
+    errno = place.error();
+    return false;
   }
+  const std::string& path = place.path();
   std::string target = path;
   int fd = -1;
   if (atomically) {
@@ -330,6 +360,32 @@ std::string FileManager::scratchDirectory() {
 }
 
 int FileManager::heldTemporaryDirectory() { return gHeldTemporary.load(); }
+
+bool FileManager::holdDocumentsDirectory(std::string* problem) {
+  const HeldFolder documents(documentsDirectory(), true, false);
+  if (!documents.isOpen()) {
+    Log("FileManager: cannot hold %@ open: %@", documentsDirectory(), documents.problem());
+    if (problem) *problem = documents.problem();
+    return false;
+  }
+  const int fd = ::fcntl(documents.descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    if (problem) *problem = std::strerror(errno);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(gHeldDocumentsMutex);
+  if (gHeldDocuments >= 0) ::close(gHeldDocuments);
+  gHeldDocuments = fd;
+  gHeldDocumentsSpelled = (homeSpelling() / "Documents").string();
+  return true;
+}
+
+std::string FileManager::documentsDirectoryInUse() {
+  const fs::path documents = homeSpelling() / "Documents";
+  std::lock_guard<std::mutex> lock(gHeldDocumentsMutex);
+  if (gHeldDocuments < 0 || documents.string() != gHeldDocumentsSpelled) return documentsDirectory();
+  return "/proc/self/fd/" + std::to_string(gHeldDocuments);
+}
 std::string FileManager::libraryDirectory() { return homeDirectory() + "/Library"; }
 std::string FileManager::preferencesDirectory() { return libraryDirectory() + "/Preferences"; }
 
@@ -337,10 +393,14 @@ void FileManager::setupHome(const std::string& home, const std::string& keptFile
   platform::Environment::current().home = home;
   struct stat st {};
   const bool kept = !keptFile.empty() && ::stat((documentsDirectory() + "/" + keptFile).c_str(), &st) == 0;
+  // The home itself is where the user put it, a link or not; below it, from the home down: a folder of it that
+  // is a link (to a user's folder) gets nothing made in what it names.
+  std::error_code ec;
+  makeFolders(home, ec);
+  if (ec) Log("FileManager: cannot create %@: %@", home, ec.message());
   for (const auto& dir : {documentsDirectory(), temporaryDirectory(), preferencesDirectory()}) {
-    std::error_code ec;
-    makeFolders(dir, ec);
-    if (ec) Log("FileManager: cannot create %@: %@", dir, ec.message());
+    const HeldFolder made(dir, true, false);
+    if (!made.isOpen()) Log("FileManager: cannot create %@: %@", dir, made.problem());
   }
   // A home an earlier release made, or the user made with the umask, is tightened now: the home and the
   // folders the application keeps in it, nothing else. A folder given as the home by mistake (the user's
@@ -424,12 +484,19 @@ int openHomeFolder(const std::string& path, bool make, bool replaceLink) {
     errno = EXDEV;
     return -1;
   }
-  // The home itself is where the user put it, a link or not.
-  int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::vector<std::string> steps;
   for (const fs::path& part : relative)
     if (part != "." && !part.empty()) steps.push_back(part.string());
   fs::path at = home;
+  // What lies in the Documents a command holds is reached from that folder as it was opened.
+  int folder = !steps.empty() && steps[0] == "Documents" ? heldDocumentsCopy(home / "Documents") : -1;
+  if (folder >= 0) {
+    steps.erase(steps.begin());
+    at /= "Documents";
+  } else {
+    // The home itself is where the user put it, a link or not.
+    folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   for (std::size_t i = 0; folder >= 0 && i < steps.size(); ++i) {
     const bool last = i + 1 == steps.size();
     const char* name = steps[i].c_str();
@@ -438,8 +505,10 @@ int openHomeFolder(const std::string& path, bool make, bool replaceLink) {
     if (next < 0 && errno == ENOENT && make) {
       if (refusedInReadOnlyHome(at.string())) {
         next = -1;
-      } else if (::mkdirat(folder, name, kPrivateFolderMode) == 0 || errno == EEXIST) {
+      } else if (const bool made = ::mkdirat(folder, name, kPrivateFolderMode) == 0; made || errno == EEXIST) {
         next = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // mkdir's mode is cut by the umask; the home's folders are the user's alone, exactly.
+        if (made && next >= 0) (void)::fchmod(next, kPrivateFolderMode);
       }
     } else if (next < 0 && (errno == ELOOP || errno == ENOTDIR) && last && replaceLink) {
       struct stat st {};
@@ -463,12 +532,46 @@ int openHomeFolder(const std::string& path, bool make, bool replaceLink) {
   return folder;
 }
 
+PlaceInHome::PlaceInHome(const std::string& path) : name_(path), path_(path) {
+  const std::optional<SpelledInHome> spelled = spelledInHome(path);
+  if (!spelled) return;
+  held_.emplace(spelled->folder, false, false);
+  if (!held_->isOpen()) {
+    error_ = held_->error();
+    path_.clear();
+    return;
+  }
+  name_ = spelled->name;
+  path_ = held_->path() + "/" + name_;
+}
+
+std::string PlaceInHome::problem() const { return held_ ? held_->problem() : ""; }
+
+int PlaceInHome::folder() const { return held_ && held_->isOpen() ? held_->descriptor() : AT_FDCWD; }
+
+int removeFileQuietly(const std::string& path) {
+  const PlaceInHome place(path);
+  if (!place.isOpen()) return place.error();
+  return ::unlinkat(place.folder(), place.name().c_str(), 0) == 0 ? 0 : errno;
+}
+
+int renameFileOver(const std::string& from, const std::string& to) {
+  const PlaceInHome source(from), destination(to);
+  if (!source.isOpen()) return source.error();
+  if (!destination.isOpen()) return destination.error();
+  return ::renameat(source.folder(), source.name().c_str(), destination.folder(), destination.name().c_str()) == 0
+             ? 0
+             : errno;
+}
+
 unsigned creationModeForFile(const std::string& path) { return isInHome(path) ? 0600 : 0666; }
 
 unsigned creationModeForFolder(const std::string& path) { return isInHome(path) ? 0700 : 0777; }
 
 void makePrivateIfInHome(const std::string& path) {
-  if (isInHome(path)) tightenTree(path);
+  if (!isInHome(path)) return;
+  const PlaceInHome place(path);
+  if (place.isOpen()) tightenTree(place.path());
 }
 
 bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) const {
@@ -481,35 +584,92 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
   return true;
 }
 
-bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, ns::Error* error) {
-  std::error_code ec;
-  bool isDir = false;
-  if (fileExistsAtPath(path, &isDir)) {
-    // The platform accepts an existing folder only when asked for intermediates.
-    if (isDir && withIntermediateDirectories) return true;
-    fill(error, kFileWriteFileExistsError, "File exists", path);
+namespace {
+
+// What is at `place`, links not followed; false when nothing is.
+bool lookAt(const PlaceInHome& place, struct stat* st) {
+  return ::fstatat(place.folder(), place.name().c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The folder of `path` in the home could not be opened from the home down (a link in its place): said, and
+// filled in as the failure of `what` on `path`.
+bool placeFailed(const char* what, const std::string& path, const PlaceInHome& place, ns::Error* error) {
+  const std::error_code ec(place.error(), std::generic_category());
+  if (ec == std::errc::no_such_file_or_directory) {
+    fill(error, kFileNoSuchFileError, "No such file", path);
     return false;
   }
-  if (withIntermediateDirectories)
-    makeFolders(path, ec);
-  else
-    makeFolder(path, ec);
+  Log("FileManager: cannot %s %@: %@", what, path, place.problem());
+  fill(error, codeFor(ec), place.problem(), path);
+  return false;
+}
+
+}  // namespace
+
+bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, ns::Error* error) {
+  std::error_code ec;
+  if (spelledInHome(path)) {
+    // A folder of the home is made from the home down: none is made in what a link in the way names.
+    const PlaceInHome place(path);
+    struct stat st {};
+    if (place.isOpen() && lookAt(place, &st)) {
+      // The platform accepts an existing folder only when asked for intermediates.
+      if (S_ISDIR(st.st_mode) && withIntermediateDirectories) return true;
+      fill(error, kFileWriteFileExistsError, "File exists", path);
+      return false;
+    }
+    if (withIntermediateDirectories) {
+      const HeldFolder made(path, true, false);
+      if (!made.isOpen()) ec = std::error_code(made.error(), std::generic_category());
+    } else if (!place.isOpen()) {
+      ec = std::error_code(place.error(), std::generic_category());
+    } else if (refusedInReadOnlyHome(path)) {
+      ec = std::error_code(EROFS, std::generic_category());
+    } else if (::mkdirat(place.folder(), place.name().c_str(), kPrivateFolderMode) != 0) {
+      ec = std::error_code(errno, std::generic_category());
+    } else {
+      (void)::fchmodat(place.folder(), place.name().c_str(), kPrivateFolderMode, 0);
+    }
+  } else {
+    bool isDir = false;
+    if (fileExistsAtPath(path, &isDir)) {
+      if (isDir && withIntermediateDirectories) return true;
+      fill(error, kFileWriteFileExistsError, "File exists", path);
+      return false;
+    }
+    if (withIntermediateDirectories)
+      makeFolders(path, ec);
+    else
+      makeFolder(path, ec);
+  }
   if (ec) {
-    Log("FileManager: cannot create folder %@: %@", path, ec.message());
-    fill(error, codeFor(ec), ec.message(), path);
+    const std::string why = ec == std::errc::too_many_symbolic_link_levels
+                                ? path + " or a folder on its way is a symbolic link, not the home's own folder"
+                                : ec.message();
+    Log("FileManager: cannot create folder %@: %@", path, why);
+    fill(error, codeFor(ec), why, path);
     return false;
   }
   return true;
 }
 
 bool FileManager::removeItemAtPath(const std::string& path, ns::Error* error) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) {
+  // In the home: from its folder as opened from the home down, and a folder entry by entry from what was opened,
+  // so nothing is removed through a link.
+  const PlaceInHome place(path);
+  if (!place.isOpen()) return placeFailed("remove", path, place, error);
+  struct stat st {};
+  if (!lookAt(place, &st)) {
     fill(error, kFileNoSuchFileError, "No such file", path);
     return false;
   }
   if (refused(path, error)) return false;
-  fs::remove_all(path, ec);
+  std::error_code ec;
+  if (place.folder() == AT_FDCWD) {
+    fs::remove_all(path, ec);
+  } else if (const int failure = removeEntryAt(place.folder(), place.name(), st); failure != 0) {
+    ec = std::error_code(failure, std::generic_category());
+  }
   if (ec) {
     Log("FileManager: cannot remove %@: %@", path, ec.message());
     fill(error, codeFor(ec), ec.message(), path);
@@ -519,27 +679,32 @@ bool FileManager::removeItemAtPath(const std::string& path, ns::Error* error) {
 }
 
 bool FileManager::moveItemAtPath_toPath(const std::string& from, const std::string& to, ns::Error* error) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(from, ec))) {
+  const PlaceInHome source(from), destination(to);
+  if (!source.isOpen()) return placeFailed("move", from, source, error);
+  if (!destination.isOpen()) return placeFailed("move to", to, destination, error);
+  struct stat st {};
+  if (!lookAt(source, &st)) {
     fill(error, kFileNoSuchFileError, "No such file", from);
     return false;
   }
-  if (fs::exists(fs::symlink_status(to, ec))) {
+  if (lookAt(destination, &st)) {
     fill(error, kFileWriteFileExistsError, "File exists", to);
     return false;
   }
   if (refused(from, error) || refused(to, error)) return false;
-  fs::rename(from, to, ec);
+  std::error_code ec;
+  if (::renameat(source.folder(), source.name().c_str(), destination.folder(), destination.name().c_str()) != 0)
+    ec = std::error_code(errno, std::generic_category());
   if (ec == std::errc::cross_device_link) {
-    fs::copy(from, to, fs::copy_options::recursive, ec);
-    if (!ec) fs::remove_all(from, ec);
+    fs::copy(source.path(), destination.path(), fs::copy_options::recursive, ec);
+    if (!ec) fs::remove_all(source.path(), ec);
   }
   if (ec) {
     Log("FileManager: cannot move %@ to %@: %@", from, to, ec.message());
     fill(error, codeFor(ec), ec.message(), from);
     return false;
   }
-  makePrivateIfInHome(to);
+  makePrivateIfInHome(destination.path());
   return true;
 }
 
@@ -547,29 +712,36 @@ bool FileManager::moveItemAtPath_toPathIfAbsent(const std::string& from, const s
                                                 ns::Error* error) {
   if (existed) *existed = false;
   if (refused(from, error) || refused(to, error)) return false;
-  int err = 0;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    makePrivateIfInHome(to);
+  const PlaceInHome source(from), destination(to);
+  int err = source.isOpen() ? destination.error() : source.error();
+  const int fromFolder = source.folder(), toFolder = destination.folder();
+  const char* fromName = source.name().c_str();
+  const char* toName = destination.name().c_str();
+  if (err == 0 && ::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) == 0) {
+    makePrivateIfInHome(destination.path());
     return true;
   }
-  err = errno;
+  if (err == 0) err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // File systems without the no-replace rename: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      makePrivateIfInHome(to);
+    if (::linkat(fromFolder, fromName, toFolder, toName, 0) == 0) {
+      ::unlinkat(fromFolder, fromName, 0);
+      makePrivateIfInHome(destination.path());
       return true;
     }
     err = errno;
   }
-  ::unlink(from.c_str());
+  if (source.isOpen()) ::unlinkat(fromFolder, fromName, 0);
   if (err == EEXIST) {
     if (existed) *existed = true;
     return true;
   }
   std::error_code ec(err, std::generic_category());
-  Log("FileManager: cannot move %@ to %@: %@", from, to, ec.message());
-  fill(error, codeFor(ec), ec.message(), from);
+  const std::string why = !source.isOpen()        ? source.problem()
+                          : !destination.isOpen() ? destination.problem()
+                                                  : ec.message();
+  Log("FileManager: cannot move %@ to %@: %@", from, to, why);
+  fill(error, codeFor(ec), why, from);
   return false;
 }
 
@@ -581,7 +753,11 @@ bool FileManager::copyItemAtPath_toPath(const std::string& given, const std::str
     fill(error, kFileNoSuchFileError, "No such file", given);
     return false;
   }
-  if (fs::exists(fs::symlink_status(to, ec))) {
+  // Into the home: made in its folder as opened from the home down.
+  const PlaceInHome place(to);
+  if (!place.isOpen()) return placeFailed("copy to", to, place, error);
+  const std::string& made = place.path();
+  if (fs::exists(fs::symlink_status(made, ec))) {
     fill(error, kFileWriteFileExistsError, "File exists", to);
     return false;
   }
@@ -599,22 +775,22 @@ bool FileManager::copyItemAtPath_toPath(const std::string& given, const std::str
   // A file is copied here, so that a failure names the side that failed: the library's copy gives one error for
   // both (a full disk at the copy's end reads as an I/O error of the source).
   const bool regular = fs::is_regular_file(from, ec);
-  std::string failed = to;
+  std::string failed = made;
   if (regular)
-    ec = copyRegularFile(from, to, &failed);
+    ec = copyRegularFile(from, made, &failed);
   else
-    fs::copy(from, to, fs::copy_options::recursive, ec);
+    fs::copy(from, made, fs::copy_options::recursive, ec);
   if (ec) {
     Log("FileManager: cannot copy %@ to %@: %@", given, to, ec.message());
-    fill(error, codeFor(ec), ec.message(), failed == from ? given : failed);
+    fill(error, codeFor(ec), ec.message(), failed == from ? given : to);
     // Nothing was at `to` before: what the failed copy wrote there (a part of the file) goes.
     std::error_code ignored;
-    if (ec != std::errc::file_exists) fs::remove_all(to, ignored);
+    if (ec != std::errc::file_exists) fs::remove_all(made, ignored);
     return false;
   }
-  if (fs::is_regular_file(to, ec)) touchWithClock(to);
+  if (fs::is_regular_file(made, ec)) touchWithClock(made);
   // A copy keeps its source's mode: one brought into the home becomes private there.
-  makePrivateIfInHome(to);
+  makePrivateIfInHome(made);
   return true;
 }
 
@@ -666,8 +842,14 @@ void FileManager::touchWithClock(int fd, const std::string& path) {
   times[0].tv_sec = static_cast<time_t>(whole);
   times[0].tv_nsec = static_cast<long>((t - whole) * 1e9);
   times[1] = times[0];
-  if ((fd >= 0 ? ::futimens(fd, times) : ::utimensat(AT_FDCWD, path.c_str(), times, 0)) != 0)
-    Log("FileManager: cannot set the date of %@: %s", path, std::strerror(errno));
+  if (fd >= 0) {
+    if (::futimens(fd, times) != 0) Log("FileManager: cannot set the date of %@: %s", path, std::strerror(errno));
+    return;
+  }
+  const PlaceInHome place(path);
+  if (!place.isOpen() || ::utimensat(place.folder(), place.name().c_str(), times, 0) != 0)
+    Log("FileManager: cannot set the date of %@: %@", path,
+        place.isOpen() ? std::string(std::strerror(errno)) : place.problem());
 }
 
 std::optional<std::string> stringWithContentsOfFile(const std::string& path) {
@@ -695,7 +877,14 @@ bool refusedInReadOnlyHome(const std::string& path) {
   return true;
 }
 
-int createHeldFile(const std::string& path) { return createHeldFileAt(AT_FDCWD, path, path); }
+int createHeldFile(const std::string& path) {
+  const PlaceInHome place(path);
+  if (!place.isOpen()) {
+    errno = place.error();
+    return -1;
+  }
+  return createHeldFileAt(place.folder(), place.name(), path);
+}
 
 int createHeldFileAt(int folder, const std::string& name, const std::string& path) {
   if (refusedInReadOnlyHome(path)) return -1;
@@ -728,7 +917,10 @@ int createHeldFileAt(int folder, const std::string& name, const std::string& pat
   return -1;
 }
 
-int takeAbandonedFile(const std::string& path) { return takeAbandonedFileAt(AT_FDCWD, path); }
+int takeAbandonedFile(const std::string& path) {
+  const PlaceInHome place(path);
+  return place.isOpen() ? takeAbandonedFileAt(place.folder(), place.name()) : -1;
+}
 
 int takeAbandonedFileAt(int folder, const std::string& name) {
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -788,32 +980,40 @@ std::vector<std::string> removeEndedWritersTemporaries(const std::string& folder
     const std::size_t at = name.rfind(".tmp-");
     return name.size() >= 2 && name[0] == '.' && at != std::string::npos && at != 0 && digits(name.substr(at + 5));
   };
+  // A folder of the home as opened from the home down: one exchanged for a link is not looked in.
+  int fd = openHomeFolder(folder, false, false);
+  if (fd < 0 && errno == EXDEV) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<std::string> removed;
+  if (fd < 0) return removed;
   std::vector<std::string> candidates;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const bool fileWriters = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
-    if (!fileWriters && !writersTemporary(name) && !sibling(name)) continue;
-    if (!it->is_regular_file(ec) || ec) {
-      ec.clear();
-      continue;
+  const int listing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      const bool fileWriters = name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
+      struct stat st {};
+      if ((fileWriters || writersTemporary(name) || sibling(name)) &&
+          ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        candidates.push_back(name);
     }
-    candidates.push_back(it->path().string());
+    ::closedir(dir);
+  } else if (listing >= 0) {
+    ::close(listing);
   }
   // Whether its writer still runs is told by the lock it holds, whatever process number the name carries.
-  std::vector<std::string> removed;
-  for (const std::string& path : candidates) {
-    const int fd = takeAbandonedFile(path);
-    if (fd < 0) continue;
-    if (::unlink(path.c_str()) == 0) removed.push_back(path);
-    ::close(fd);
+  std::string shown = folder;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  for (const std::string& name : candidates) {
+    const int held = takeAbandonedFileAt(fd, name);
+    if (held < 0) continue;
+    if (::unlinkat(fd, name.c_str(), 0) == 0) removed.push_back(shown + "/" + name);
+    ::close(held);
   }
+  ::close(fd);
   return removed;
 }
 
 namespace {
-
-void removeEntryAt(int folder, const std::string& name, const struct stat& st);
 
 // Each entry of the open folder `fd` (at `path`) as `decide` says; links are never followed.
 void clearOpenFolder(int fd, const std::string& path,
@@ -849,17 +1049,14 @@ void clearOpenFolder(int fd, const std::string& path,
   }
 }
 
-void removeEntryAt(int folder, const std::string& name, const struct stat& st) {
-  if (!S_ISDIR(st.st_mode)) {
-    ::unlinkat(folder, name.c_str(), 0);
-    return;
-  }
+int removeEntryAt(int folder, const std::string& name, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
   const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (inner >= 0) {
     clearOpenFolder(inner, name, nullptr);
     ::close(inner);
   }
-  ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -878,12 +1075,15 @@ void clearFolder(const std::string& path,
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (refusedInReadOnlyHome(folder)) return;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // A folder of the home is looked for in its own folder as opened from the home down.
+  const PlaceInHome place(folder);
+  if (!place.isOpen()) return;
+  const int fd = ::openat(place.folder(), place.name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (::fstatat(place.folder(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
       Log("FileManager: %@ is a link, not a folder: the link is removed, not what it names", folder);
-      ::unlink(folder.c_str());
+      ::unlinkat(place.folder(), place.name().c_str(), 0);
     }
     return;
   }
@@ -896,7 +1096,16 @@ int openFileDescriptor(const std::string& path, int flags) {
   const bool changes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 && !(flags & O_APPEND);
   if (changes && refusedInReadOnlyHome(path)) return -1;
   const bool inHome = isInHome(path);
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, inHome ? kPrivateFileMode : 0666);
+  // A file of the home written, made or added to is opened in its folder as opened from the home down.
+  std::optional<PlaceInHome> place;
+  if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0) {
+    place.emplace(path);
+    if (!place->isOpen()) {
+      errno = place->error();
+      return -1;
+    }
+  }
+  int fd = ::open((place ? place->path() : path).c_str(), flags | O_CLOEXEC, inHome ? kPrivateFileMode : 0666);
   if (fd < 0 || !inHome || !(flags & O_CREAT)) return fd;
   // open's mode is cut by the umask and applies only to a new file: an old one is made private too.
   struct stat st {};

@@ -30,6 +30,14 @@ class FileManager {
   static std::string scratchDirectory();
   // The held tmp/'s descriptor, or -1.
   static int heldTemporaryDirectory();
+  // Holds the home's Documents open from now on (openHomeFolder: made when missing, a link in its place
+  // refused), once a command takes the home: what it keeps there (the database and its journal, the log, the
+  // queued requests, the voices, the Inbox) is then reached through the folder it holds, whatever the folder's
+  // path names later. False, with *problem naming the folder and why, when it cannot be opened so.
+  static bool holdDocumentsDirectory(std::string* problem = nullptr);
+  // Where the home's Documents is reached: the held folder as "/proc/self/fd/N" (no trailing slash), else
+  // documentsDirectory(). For what opens its files by a path of its own (the database library).
+  static std::string documentsDirectoryInUse();
   static std::string libraryDirectory();      // <home>/Library
   static std::string preferencesDirectory();  // <home>/Library/Preferences
   // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside. A home whose

@@ -193,6 +193,20 @@ int writeAll(int fd, const char* bytes, std::size_t size) {
   return 0;
 }
 
+// Whether `path` is spelled as a file the home keeps, or one of its tmp/: never an output a user names.
+bool keptByTheHome(const std::string& path) {
+  std::error_code ec;
+  const fs::path target = fs::absolute(path, ec).lexically_normal();
+  if (ec) return false;
+  std::vector<std::string> folders = keptInHome();
+  folders.push_back(FileManager::homeDirectory() + "/tmp");
+  for (const std::string& folder : folders) {
+    const fs::path relative = target.lexically_relative(fs::absolute(folder, ec).lexically_normal());
+    if (!ec && !relative.empty() && *relative.begin() != "..") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 OutputTarget outputTarget(const std::string& path) {
@@ -249,9 +263,23 @@ std::shared_ptr<const OpenedOutput> OpenedOutput::open(const std::string& path) 
     out->error_ = ec.value();
     return out;
   }
-  // Each step's folder opened from the one before: a relative link is read in the folder that holds it.
   int folder = -1;
-  for (int hops = 0;; ++hops) {
+  if (keptByTheHome(path)) {
+    // A file the home keeps (a queued request's body, say) is made in its folder as opened from the home down,
+    // in place of whatever is at its name, a link or a FIFO too: nothing outside the home is written through it.
+    const PlaceInHome place(path);
+    folder = place.isOpen() ? ::fcntl(place.folder(), F_DUPFD_CLOEXEC, 3) : -1;
+    if (folder < 0) {
+      out->error_ = place.isOpen() ? errno : place.error();
+      return out;
+    }
+    out->name_ = place.name();
+    struct stat st {};
+    const unsigned mode = ::fstatat(folder, out->name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
+    out->mode_ = S_ISDIR(mode) || S_ISREG(mode) ? mode : 0;
+  }
+  // Each step's folder opened from the one before: a relative link is read in the folder that holds it.
+  for (int hops = 0, walk = folder < 0; walk; ++hops) {
     std::string leaf = rest.filename().string();
     fs::path up = rest.parent_path();
     if (leaf.empty() || leaf == "." || leaf == "..") {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class HeldFolder {
   bool isOpen() const { return fd_ >= 0; }
   // The errno of a folder that could not be opened.
   int error() const { return error_; }
+  // The folder's descriptor, held by this object; -1 when it is not open.
+  int descriptor() const { return fd_; }
   // "/proc/self/fd/N": a path through the folder opened, for what is done in it. "" when it is not open.
   std::string path() const;
   // Why it could not be opened, naming it: "X is a symbolic link, not the home's own folder".
@@ -52,6 +55,40 @@ class HeldFolder {
   int fd_ = -1;
   int error_ = 0;
 };
+// Where a file or folder of the home is acted on: a path spelled below the home is reached from its folder as
+// opened from the home down (openHomeFolder: never through a link, and through the Documents a command holds for
+// what lies there), so a folder exchanged for a link (to a user's folder) is never written into, renamed in or
+// emptied; any other path (outside the home, or one already through a held folder) is used as it is. The folder
+// stays open while this object lives.
+class PlaceInHome {
+ public:
+  explicit PlaceInHome(const std::string& path);
+  PlaceInHome(const PlaceInHome&) = delete;
+  PlaceInHome& operator=(const PlaceInHome&) = delete;
+
+  // False when the home's folder of the path cannot be opened so (a link in its place: ELOOP).
+  bool isOpen() const { return error_ == 0; }
+  int error() const { return error_; }
+  // Why, naming the folder; "" when open.
+  std::string problem() const;
+  // The folder it lies in (AT_FDCWD for a path used as it is) and its name there (then the path itself).
+  int folder() const;
+  const std::string& name() const { return name_; }
+  // A path to it through the folder opened ("/proc/self/fd/N/NAME"), or the path as it is; "" when not open.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::optional<HeldFolder> held_;
+  std::string name_, path_;
+  int error_ = 0;
+};
+
+// Removes the file at `path`, or renames the file `from` over `to`, each in its folder as PlaceInHome reaches
+// it, without a word: for the log, which turns its files over with them and cannot note its own failures.
+// 0 or the errno.
+int removeFileQuietly(const std::string& path);
+int renameFileOver(const std::string& from, const std::string& to);
+
 // What the application keeps in the current home, named without making anything: the folders whose every
 // file is its own (Documents: the database, its journal, the lock, the logs, the queued uploads, the voices;
 // Library: the preferences; the mail outbox; the calendars) and the device's identifier. Not tmp/, which

@@ -18,6 +18,7 @@
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "ns/Thread.h"
 
@@ -30,6 +31,8 @@ struct VoiceRegistry {
   std::mutex lock;
   std::optional<std::vector<std::string>> directories;
   std::optional<std::map<std::string, std::string>> voices;
+  // Why each voice found was passed over, as said to the user.
+  std::vector<std::string> passedOver;
 };
 
 VoiceRegistry& registry() {
@@ -37,17 +40,26 @@ VoiceRegistry& registry() {
   return *r;
 }
 
-std::map<std::string, std::string> scanVoices(const std::vector<std::string>& directories) {
+std::map<std::string, std::string> scanVoices(const std::vector<std::string>& directories,
+                                              std::vector<std::string>* passedOver) {
   std::map<std::string, std::string> voices;
+  const auto passOver = [passedOver](const std::string& why) {
+    ns::Log("ZedezovSpeech: a voice is passed over: %@", why);
+    passedOver->push_back(why);
+  };
   for (const std::string& dir : directories) {
     std::error_code ec;
     std::vector<std::string> relative;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
       std::string ext = it->path().extension().string();
       std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (ext != ".ini") continue;
+      if (ext != ".ini" || it->is_directory(ec)) continue;
+      // A list that is no regular file (a FIFO would be waited on) is said, not taken for no voice.
+      if (!it->is_regular_file(ec)) {
+        passOver(ns::readProblem(it->path().string()));
+        continue;
+      }
       relative.push_back(std::filesystem::relative(it->path(), dir, ec).string());
     }
     // A later voice of the same name replaces an earlier one: make "later" the same on every machine.
@@ -55,7 +67,10 @@ std::map<std::string, std::string> scanVoices(const std::vector<std::string>& di
     for (const std::string& rel : relative) {
       const std::string path = ns::format("%@/%@", dir, rel);
       ZedTTS_VoiceInfo info;
-      if (ZedTTS_GetVoiceInfo(path.c_str(), &info) == 0) voices[info.szName] = path;
+      if (ZedTTS_GetVoiceInfo(path.c_str(), &info) == 0)
+        voices[info.szName] = path;
+      else if (std::string why = ns::readProblem(ZedTTS_InfPath(path.c_str())); !why.empty())
+        passOver(why);
     }
   }
   return voices;
@@ -94,9 +109,11 @@ void ZedezovSpeech::refreshVoiceList() {
     std::lock_guard<std::mutex> hold(r.lock);
     directories = r.directories ? *r.directories : std::vector<std::string>{ns::Bundle::main().resourcePath()};
   }
-  auto voices = scanVoices(directories);
+  std::vector<std::string> passedOver;
+  auto voices = scanVoices(directories, &passedOver);
   std::lock_guard<std::mutex> hold(r.lock);
   r.voices = std::move(voices);
+  r.passedOver = std::move(passedOver);
 }
 
 std::vector<std::string> ZedezovSpeech::availableVoices() {
@@ -113,6 +130,13 @@ std::vector<std::string> ZedezovSpeech::availableVoices() {
     for (const auto& entry : *r.voices) names.push_back(entry.first);
   }
   return names;
+}
+
+std::vector<std::string> ZedezovSpeech::passedOverVoices() {
+  availableVoices();
+  VoiceRegistry& r = registry();
+  std::lock_guard<std::mutex> hold(r.lock);
+  return r.passedOver;
 }
 
 std::optional<ns::Dict> ZedezovSpeech::attributesForVoice(const std::string& name) {

@@ -89,6 +89,9 @@ class ZedezovSpeech : public std::enable_shared_from_this<ZedezovSpeech> {
   static void setVoicesDirectoryArray(const std::optional<std::vector<std::string>>& directories);
   static void refreshVoiceList();
   static std::vector<std::string> availableVoices();
+  // Why each voice found in the folders was left out of the list: its ".ini" list or ".inf" description is
+  // no regular file, or cannot be read ("cannot read PATH: it is a FIFO, not a regular file").
+  static std::vector<std::string> passedOverVoices();
   // nullopt for an unknown name or a description that cannot be read.
   static std::optional<ns::Dict> attributesForVoice(const std::string& name);
   static bool isAnyApplicationSpeaking();
