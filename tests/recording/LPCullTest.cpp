@@ -101,7 +101,7 @@ TEST_F(LPCullOutlierTest, ScoresOfDistanceTimeAndAccuracy) {
   };
   for (const Case& c : cases) {
     loc::Location a = Fix(47.0, 8.0, 0);
-    loc::Location b(Destination(a.coordinate(), 1.0, c.distance), 100.0, c.hAccB, 10.0,
+    loc::Location b(DestinationInRadians(a.coordinate(), 1.0, c.distance), 100.0, c.hAccB, 10.0,
                     a.timestamp().dateByAddingTimeInterval(c.seconds));
     EXPECT_EQ(LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
                   a, a.timestamp(), b, b.timestamp(), c.filtered ? activity : unfiltered, false, 0),
@@ -110,7 +110,7 @@ TEST_F(LPCullOutlierTest, ScoresOfDistanceTimeAndAccuracy) {
   }
   // No activity: nothing is an outlier.
   loc::Location a = Fix(47.0, 8.0, 0);
-  loc::Location b(Destination(a.coordinate(), 1.0, 5000.0), 100.0, 300.0, 10.0, a.timestamp());
+  loc::Location b(DestinationInRadians(a.coordinate(), 1.0, 5000.0), 100.0, 300.0, 10.0, a.timestamp());
   EXPECT_FALSE(LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
       a, a.timestamp(), b, b.timestamp().dateByAddingTimeInterval(1), nullptr, true, 1));
   EXPECT_EQ(host.restarts, 0);
@@ -119,7 +119,7 @@ TEST_F(LPCullOutlierTest, ScoresOfDistanceTimeAndAccuracy) {
 TEST_F(LPCullOutlierTest, SimulatedTimeRatioNeverChangesTheVerdict) {
   cycleType().setMaxSpeed(10.0);
   loc::Location a = Fix(47.0, 8.0, 0);
-  loc::Location b(Destination(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
+  loc::Location b(DestinationInRadians(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
                   a.timestamp().dateByAddingTimeInterval(10));
   const double ratios[] = {1.0, 0.25, 4.0, 0.0, -1.0, std::nan("")};
   const double saved = gFauxLMTimeRatio;
@@ -138,9 +138,9 @@ TEST_F(LPCullOutlierTest, SimulatedTimeRatioNeverChangesTheVerdict) {
 TEST_F(LPCullOutlierTest, LoggingAndRestart) {
   cycleType().setMaxSpeed(10.0);
   loc::Location a = Fix(47.0, 8.0, 0);
-  loc::Location good(Destination(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
+  loc::Location good(DestinationInRadians(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
                      a.timestamp().dateByAddingTimeInterval(10));
-  loc::Location bad(Destination(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
+  loc::Location bad(DestinationInRadians(a.coordinate(), 1.0, 100.0), 100.0, 10.0, 10.0,
                     a.timestamp().dateByAddingTimeInterval(2));
   auto test = [&](const loc::Location& b, bool restart, int log) {
     return LPCull::isOutlierFromLocationA_timestampA_toLocationB_timestampB_activity_restart_log(
@@ -318,7 +318,7 @@ TEST_F(LPCullTest, ResumeAppendsAfterTheRunsRowsWithoutDistanceAcrossTheGap) {
   start(1, T0(), 100.0);
   std::vector<loc::Location> second;
   for (const auto& f : StraightTrack(30, 6.0)) {
-    loc::Coordinate2D c = Destination(f.coordinate(), 0.0, 500.0);
+    loc::Coordinate2D c = DestinationInRadians(f.coordinate(), 0.0, 500.0);
     second.push_back(loc::Location(c, 400.0, 5.0, 10.0, f.timestamp().dateByAddingTimeInterval(100.0)));
   }
   feed(second);
@@ -342,7 +342,7 @@ TEST_F(LPCullTest, APauseInAGapOfFixesCountsNoDistanceCoveredWhilePaused) {
   std::vector<loc::Location> track;
   for (int t = 0; t <= 1200; ++t) {
     if (t > 300 && t < 900) continue;
-    const loc::Coordinate2D c = Destination({47.0, 8.0}, 0.0, 5.0 * t);
+    const loc::Coordinate2D c = DestinationInRadians({47.0, 8.0}, 0.0, 5.0 * t);
     track.emplace_back(c, 400.0 + t / 10.0, 5.0, 10.0, T0().dateByAddingTimeInterval(t));
   }
   struct Pause {
@@ -411,7 +411,7 @@ TEST_F(LPCullTest, CoordinateRules) {
   start();
   loc::Coordinate2D o{47.0, 8.0};
   auto at = [&](double east, double north, double t, double hAcc = 5.0) {
-    loc::Coordinate2D c = Destination(Destination(o, M_PI / 2, east), 0.0, north);
+    loc::Coordinate2D c = DestinationInRadians(DestinationInRadians(o, M_PI / 2, east), 0.0, north);
     return loc::Location(c, 400.0, hAcc, 10.0, T0().dateByAddingTimeInterval(t));
   };
   feed(at(0, 0, 1));  // written at once
@@ -446,7 +446,7 @@ TEST_F(LPCullTest, OutlierFixesAreDroppedAndRestartTheLocationManager) {
   start();
   auto track = StraightTrack(40, 6.0);
   // A jump of 500 m for one second (cycling maxSpeed about 18 m/s).
-  const loc::Coordinate2D far = Destination(track[20].coordinate(), 0.0, 500.0);
+  const loc::Coordinate2D far = DestinationInRadians(track[20].coordinate(), 0.0, 500.0);
   track[20] = loc::Location(far, 400.0, 5.0, 10.0, track[20].timestamp());
   feed(track);
   stop(track.back(), 41.0);

@@ -26,7 +26,7 @@ class LPManagerTest : public RecordingTest {
   loc::Location fixNow(double seconds, double hAcc = 5.0, double vAcc = 10.0) {
     ns::RunLoop::main().runFor(seconds);
     ++n;
-    return loc::Location(Destination({47.0, 8.0}, M_PI / 2, 5.0 * n), 400.0, hAcc, vAcc, ns::Clock::now());
+    return loc::Location(DestinationInRadians({47.0, 8.0}, M_PI / 2, 5.0 * n), 400.0, hAcc, vAcc, ns::Clock::now());
   }
   void feedNow(double seconds, double hAcc = 5.0, double vAcc = 10.0) {
     auto fix = fixNow(seconds, hAcc, vAcc);

@@ -66,11 +66,11 @@ TEST_F(LPSpeedoTest, UnusableFixesAndOutliers) {
 
   // 200 m in one second with a 10 m/s type: an outlier, which adds nothing but
   // becomes the last location.
-  auto far = loc::Location(Destination(base.coordinate(), 0.0, 200.0), 100.0, 5.0, 10.0,
+  auto far = loc::Location(DestinationInRadians(base.coordinate(), 0.0, 200.0), 100.0, 5.0, 10.0,
                            base.timestamp().dateByAddingTimeInterval(5.0));
   feed(speedo, far);
   EXPECT_EQ(speedo.rateMeter()->queueCount(), 0);
-  auto next = loc::Location(Destination(far.coordinate(), 0.0, 5.0), 100.0, 5.0, 10.0,
+  auto next = loc::Location(DestinationInRadians(far.coordinate(), 0.0, 5.0), 100.0, 5.0, 10.0,
                             far.timestamp().dateByAddingTimeInterval(1.0));
   feed(speedo, next);
   EXPECT_EQ(speedo.rateMeter()->queueCount(), 1);
@@ -91,7 +91,7 @@ TEST_F(LPSpeedoTest, AFixOfTheSameSecondGoesWithTheNextStep) {
   const loc::Coordinate2D origin{47.0, 8.0};
   for (int k = 0; k <= 12; ++k) {
     for (double half : {0.0, 0.5}) {
-      const loc::Location fix(Destination(origin, 0.0, 5.0 * (k + half)), 100.0 + k + half, 5.0, 10.0,
+      const loc::Location fix(DestinationInRadians(origin, 0.0, 5.0 * (k + half)), 100.0 + k + half, 5.0, 10.0,
                               T0().dateByAddingTimeInterval(k));
       feed(speedo, fix);
       feed(climb, fix);
@@ -132,7 +132,7 @@ TEST_F(LPSpeedoTest, MetresCarriedFromOneSecondFaceTheOutlierTestWithTheirStep) 
     const loc::Coordinate2D origin{47.0, 8.0};
     double along = 0, fastest = 0, v = 0;
     auto feedAt = [&](double metres, double seconds, double east) {
-      feed(speedo, loc::Location(Destination(Destination(origin, 0.0, metres), M_PI / 2, east), 100.0, 5.0, 10.0,
+      feed(speedo, loc::Location(DestinationInRadians(DestinationInRadians(origin, 0.0, metres), M_PI / 2, east), 100.0, 5.0, 10.0,
                                  T0().dateByAddingTimeInterval(seconds)));
       if (speedo.getSpeed(&v)) fastest = std::max(fastest, v);
     };

@@ -34,19 +34,12 @@ inline constexpr std::int32_t kCycleTypeID = 3;
 // The fake clock's start; runs and fixes are timed from it.
 inline ns::Date T0() { return TestHost::kDefaultStart; }
 
-// A bearing in radians. A plain number converts to it only by a user-defined
-// conversion, so where RideTrack.h's Destination (degrees) is also declared a
-// plain number picks that one and neither shadows nor clashes with the other.
-struct Radians {
-  Radians(double v) : value(v) {}  // NOLINT(google-explicit-constructor): plain numbers are meant
-  double value;
-};
-
-// The point `meters` from `from` on the great circle of initial `bearing`, on
-// the sphere of loc::distanceBetweenCoordinates.
-inline loc::Coordinate2D Destination(loc::Coordinate2D from, Radians bearing, double meters) {
+// The point `meters` from `from` on the great circle of initial `bearing` (radians), on the sphere of
+// loc::distanceBetweenCoordinates. Named apart from RideTrack.h's Destination (degrees): where both were
+// seen, a plain number picked the degrees one, whichever the caller meant.
+inline loc::Coordinate2D DestinationInRadians(loc::Coordinate2D from, double bearing, double meters) {
   constexpr double kRad = M_PI / 180.0;
-  const double b = bearing.value;
+  const double b = bearing;
   const double d = meters / loc::kEarthRadius;
   const double lat1 = from.latitude * kRad;
   const double lon1 = from.longitude * kRad;
@@ -71,7 +64,7 @@ inline std::vector<loc::Location> StraightTrack(int count, double step, const st
   for (int i = 0; i < count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const double altitude = k < altitudes.size() ? altitudes[k] : 400.0;
-    track.emplace_back(Destination(origin, M_PI / 2, step * i), altitude, hAcc, vAcc,
+    track.emplace_back(DestinationInRadians(origin, M_PI / 2, step * i), altitude, hAcc, vAcc,
                        T0().dateByAddingTimeInterval(i + 1.0));
   }
   return track;
