@@ -132,8 +132,8 @@ TEST_F(LPSpeedoTest, MetresCarriedFromOneSecondFaceTheOutlierTestWithTheirStep) 
     const loc::Coordinate2D origin{47.0, 8.0};
     double along = 0, fastest = 0, v = 0;
     auto feedAt = [&](double metres, double seconds, double east) {
-      feed(speedo, loc::Location(DestinationInRadians(DestinationInRadians(origin, 0.0, metres), M_PI / 2, east), 100.0, 5.0, 10.0,
-                                 T0().dateByAddingTimeInterval(seconds)));
+      feed(speedo, loc::Location(DestinationInRadians(DestinationInRadians(origin, 0.0, metres), M_PI / 2, east), 100.0,
+                                 5.0, 10.0, T0().dateByAddingTimeInterval(seconds)));
       if (speedo.getSpeed(&v)) fastest = std::max(fastest, v);
     };
     for (int k = 0; k <= 15; ++k) feedAt(along = 5.0 * k, k, 0.0);
