@@ -66,25 +66,7 @@ inline Cost measure(const std::vector<std::string>& args) {
 }
 
 // Runs `args` with its output thrown away; the processor seconds it took, or -1 when it failed.
-inline double run(const std::vector<std::string>& args) {
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (std::FILE* null = std::freopen("/dev/null", "w", stdout)) (void)null;
-    if (std::FILE* null = std::freopen("/dev/null", "w", stderr)) (void)null;
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+inline double run(const std::vector<std::string>& args) { return measure(args).cpu; }
 
 // The kelvo program of the build the benchmark belongs to: the one in the folder above its own.
 inline std::string kelvoBesideBench() {
