@@ -306,9 +306,9 @@ TEST_P(NamedFilesWriterTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
   }
 }
 
-// A terminal, too.
+// A terminal, too (the ride's export alone: no voice is needed).
 TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIsATerminal) {
-  storeARide();
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
   const std::string d = dir_ + "/";
   fs::create_symlink("/dev/stdout", d + "stdout-link");
   const Result r = runShell("script -qec '" + kelvoLine("export 1 --format gpx --out " + d + "stdout-link") + "' " + d +
