@@ -274,7 +274,10 @@ class HomeInUse {
 // whatever the home (not there, in use by another process, a file), and leaves no file anywhere: no home
 // made, no lock, no log, nothing of a home there changed, its launch count too. A range that depends on the
 // home's settings (the weight in a home that weighs in pounds) is read from them without launching.
-TEST_F(CommandLineTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
+// One process a kind of home: each runs every refused argument.
+class CommandLineRefusalTest : public CommandLineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandLineRefusalTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
   const std::string track = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
   ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
   const std::string database = home_ + "/Documents/Kelvo.db";
@@ -322,21 +325,28 @@ TEST_F(CommandLineTest, ARefusedArgumentLeavesEveryHomeAsItWas) {
   ASSERT_TRUE(inUse.held());
   // The default home, when no --home is given.
   const std::string defaults = "KELVO_HOME= XDG_DATA_HOME=" + dir_ + "/data ";
-  for (const std::string& home : {"--home " + missing, "--home " + home_, "--home " + fileHome, std::string()}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(home + " " + c.args);
-      const Result r =
-          runShell((home.empty() ? defaults : std::string()) + "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
-                   std::string(KELVO_EXE) + " --locale en_US " + home + " " + c.args + " 2>&1 >/dev/null");
-      EXPECT_EQ(r.status, 2) << r.out;
-      EXPECT_TRUE(has(r.out, c.says)) << r.out;
-      EXPECT_FALSE(has(r.out, "in use")) << r.out;
-      expectUsageLine(r.out);
-    }
+  const std::string kind = GetParam();
+  const std::string home = kind == "missingHome"  ? "--home " + missing
+                           : kind == "homeInUse"  ? "--home " + home_
+                           : kind == "fileAsHome" ? "--home " + fileHome
+                                                  : std::string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(home + " " + c.args);
+    const Result r =
+        runShell((home.empty() ? defaults : std::string()) + "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
+                 std::string(KELVO_EXE) + " --locale en_US " + home + " " + c.args + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    EXPECT_FALSE(has(r.out, "in use")) << r.out;
+    expectUsageLine(r.out);
   }
   EXPECT_EQ(treeOf(dir_), before) << "a refused command left a file behind or changed one";
   EXPECT_EQ(sqlInt(database, "SELECT appLaunchCount FROM kelvo WHERE key=1"), launches);
 }
+
+INSTANTIATE_TEST_SUITE_P(Homes, CommandLineRefusalTest,
+                         ::testing::Values("missingHome", "homeInUse", "fileAsHome", "defaultHome"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A folder of resources that is not there, or is a file, fails as a voices folder does (status 1), an
 // --audio-out file that cannot be written fails as announce --out does, and so does a file to read that is not
@@ -376,23 +386,40 @@ TEST_F(CommandLineTest, ResourcesAndRecordingThatCannotBeUsedFailBeforeTheHome) 
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
 }
 
+// The commands that write a file the user names: OUT stands for it, or it ends the line.
+struct OutputWriter {
+  const char* name;
+  std::string args;
+};
+
+std::vector<OutputWriter> outputWriters() {
+  const std::string track = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+  return {
+      {"exportGpx", "export 1 --format gpx --out "},
+      {"exportCsv", "export 1 --format csv --out "},
+      {"renderRun", "render run --run 1 --out "},
+      {"rideSnapshot", "ride --gpx " + track + " --snapshot end:run:"},
+      {"announceOut", "announce --run 1 --out "},
+      {"speakOut", "speak --voice Kit --out OUT mama"},
+      {"audioOut", "--audio-out OUT announce --run 1"},
+  };
+}
+
+std::string withOut(const std::string& writer, const std::string& out) {
+  const std::size_t at = writer.find("OUT");
+  return at == std::string::npos ? writer + out : writer.substr(0, at) + out + writer.substr(at + 3);
+}
+
 // No output a user names replaces a file the home keeps, however the path names it: relative, absolute,
 // through a symbolic link or by a second name (a hard link); one not there yet among the home's own files (the
 // database's journal) is refused the same way. Refused before anything is done, naming the home's file.
-TEST_F(CommandLineTest, NoOutputReplacesAFileTheHomeKeeps) {
-  const std::string track = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
+// One process a writer.
+class CommandLineHomeFileTest : public CommandLineTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(CommandLineHomeFileTest, NoOutputReplacesAFileTheHomeKeeps) {
   ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
   const std::string documents = home_ + "/Documents";
-  const std::vector<std::string> writers = {
-      "export 1 --format gpx --out ",     "export 1 --format csv --out ",
-      "render run --run 1 --out ",        "ride --gpx " + track + " --snapshot end:run:",
-      "announce --run 1 --out ",          "speak --voice Kit --out OUT mama",
-      "--audio-out OUT announce --run 1",
-  };
-  const auto command = [](const std::string& writer, const std::string& out) {
-    const std::size_t at = writer.find("OUT");
-    return at == std::string::npos ? writer + out : writer.substr(0, at) + out + writer.substr(at + 3);
-  };
+  const std::string writer = outputWriters()[GetParam()].args;
   std::filesystem::create_symlink(documents + "/Kelvo.db", dir_ + "/db-link");
   std::filesystem::create_hard_link(documents + "/Kelvo.db", dir_ + "/db-second-name");
   std::filesystem::create_symlink(home_, dir_ + "/home-link");
@@ -408,17 +435,33 @@ TEST_F(CommandLineTest, NoOutputReplacesAFileTheHomeKeeps) {
       {dir_ + "/home-link/Documents/../Documents/Kelvo.db", db},
   };
   const std::map<std::string, std::string> before = treeOf(dir_);
-  for (const std::string& writer : writers) {
-    for (const Case& c : databases) {
-      SCOPED_TRACE(command(writer, c.out));
-      const Result r = runShell("cd " + dir_ + " && LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
-                                std::string(KELVO_EXE) + " --home home " + command(writer, c.out) + " 2>&1");
-      EXPECT_EQ(r.status, 2) << r.out;
-      EXPECT_TRUE(has(r.out, "\"" + c.out + "\" is " + c.names + ", a file the home keeps")) << r.out;
-      EXPECT_TRUE(has(r.out, "nothing was done\nusage: kelvo ")) << r.out;
-    }
+  for (const Case& c : databases) {
+    SCOPED_TRACE(withOut(writer, c.out));
+    const Result r = runShell("cd " + dir_ + " && LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " +
+                              std::string(KELVO_EXE) + " --home home " + withOut(writer, c.out) + " 2>&1");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "\"" + c.out + "\" is " + c.names + ", a file the home keeps")) << r.out;
+    EXPECT_TRUE(has(r.out, "nothing was done\nusage: kelvo ")) << r.out;
   }
-  // The home's other files, there or to come.
+  EXPECT_EQ(treeOf(dir_), before) << "a refused output changed a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, CommandLineHomeFileTest, ::testing::Range<std::size_t>(0, outputWriters().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(outputWriters()[info.param].name);
+                         });
+
+// The home's other files, there or to come, are refused the same way; a file beside them, in the home's folder
+// itself, is the user's to write.
+TEST_F(CommandLineTest, NoOutputReplacesAFileTheHomeKeepsThereOrToCome) {
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  const std::string documents = home_ + "/Documents";
+  const std::vector<OutputWriter> writers = outputWriters();
+  const std::string db = documents + "/Kelvo.db";
+  const std::map<std::string, std::string> before = treeOf(dir_);
+  struct Case {
+    std::string out, names;
+  };
   const std::string plist =
       home_ + "/Library/Preferences/" +
       std::filesystem::directory_iterator(home_ + "/Library/Preferences")->path().filename().string();
@@ -433,9 +476,9 @@ TEST_F(CommandLineTest, NoOutputReplacesAFileTheHomeKeeps) {
       {documents + "/Voices/kit/kit.ini", "would write " + documents + "/Voices/kit/kit.ini among the files"},
   };
   for (const Case& c : others) {
-    for (const std::string& writer : {writers[0], writers.back()}) {
-      SCOPED_TRACE(command(writer, c.out));
-      const Result r = kelvo(command(writer, c.out), Stderr::Only);
+    for (const std::string& writer : {writers[0].args, writers.back().args}) {
+      SCOPED_TRACE(withOut(writer, c.out));
+      const Result r = kelvo(withOut(writer, c.out), Stderr::Only);
       EXPECT_EQ(r.status, 2) << r.out;
       EXPECT_TRUE(has(r.out, c.names)) << r.out;
     }
@@ -541,13 +584,23 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenFailsTheCommand) {
       home_, {"version", "help", "runs", "log -n 5", "calendar 2011-05", "launch", "script " + dir_ + "/dump.txt"});
 }
 
-// The same for what a stored ride is shown as: its screens, its demo's JSON, its exported bytes.
-TEST_F(CommandLineTest, OutputOfAStoredRideThatCannotBeWrittenFailsTheCommand) {
+// The same for what a stored ride is shown as: its screens, its demo's JSON, its exported bytes. One process a
+// command.
+class CommandLineStoredRideOutputTest : public CommandLineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandLineStoredRideOutputTest, OutputOfAStoredRideThatCannotBeWrittenFailsTheCommand) {
   ASSERT_EQ(kelvo("ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --every 0", Stderr::Drop).status,
             0);
-  expectOutputFailures(home_, {"run 1", "splits 1", "demo --run 1 --json", "export 1 --format gpx"});
+  expectOutputFailures(home_, {GetParam()});
   EXPECT_EQ(sqlInt(home_ + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandLineStoredRideOutputTest,
+                         ::testing::Values("run 1", "splits 1", "demo --run 1 --json", "export 1 --format gpx"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           const std::string command = info.param;
+                           return command.substr(0, command.find(' '));
+                         });
 
 // The edition is told from the name the program is started by, and from --edition, without regard to case;
 // the edition then has its own name and home.
@@ -590,8 +643,10 @@ TEST_F(CommandLineTest, TheEditionsNameIsTakenInAnyCase) {
 
 // A failure the database gives (a trigger that refuses the launch's write, its message holding an escape, a
 // bell and a direction override) ends every command that launches with status 1 and the reason shown safely;
-// a script says it at its step, after the echo, and ends there.
-TEST_F(CommandLineTest, ALaunchTheDatabaseRefusesIsSaidSafelyByEveryCommand) {
+// a script says it at its step, after the echo, and ends there. One process a group of commands.
+class CommandLineRefusedLaunchTest : public CommandLineTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandLineRefusedLaunchTest, ALaunchTheDatabaseRefusesIsSaidSafelyByEveryCommand) {
   ASSERT_EQ(kelvo("ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --every 0", Stderr::Drop).status,
             0);
   const std::string db = home_ + "/Documents/Kelvo.db";
@@ -601,22 +656,26 @@ TEST_F(CommandLineTest, ALaunchTheDatabaseRefusesIsSaidSafelyByEveryCommand) {
   std::ofstream(dir_ + "/s.txt") << "launch\ndump\n";
   const std::string shown = "held\\e[31m\\x07\\u202Ex";
   struct Case {
-    std::string args, says;
+    std::string group, args, says;
   } cases[] = {
-      {"launch", "kelvo launch: "},
-      {"runs", "kelvo runs: "},
-      {"run 1", "kelvo run: "},
-      {"splits 1", "kelvo splits: "},
-      {"routes", "kelvo routes: "},
-      {"leaderboard 1", "kelvo leaderboard: "},
-      {"calendar 2011-05", "kelvo calendar: "},
-      {"export 1 --format gpx", "kelvo export: "},
-      {"ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", "kelvo ride: "},
-      {"import " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --confirm", "kelvo import: "},
-      {"script " + dir_ + "/s.txt", "> launch\nkelvo script: line 1: failed: "},
-      {"script - < " + dir_ + "/s.txt", "> launch\nkelvo script: line 1: failed: "},
+      {"reads", "launch", "kelvo launch: "},
+      {"reads", "runs", "kelvo runs: "},
+      {"reads", "run 1", "kelvo run: "},
+      {"reads", "splits 1", "kelvo splits: "},
+      {"reads", "routes", "kelvo routes: "},
+      {"reads", "leaderboard 1", "kelvo leaderboard: "},
+      {"calendarAndFiles", "calendar 2011-05", "kelvo calendar: "},
+      {"calendarAndFiles", "export 1 --format gpx", "kelvo export: "},
+      {"calendarAndFiles", "ride --gpx " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx", "kelvo ride: "},
+      {"calendarAndFiles", "import " + std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx --confirm",
+       "kelvo import: "},
+      {"scripts", "script " + dir_ + "/s.txt", "> launch\nkelvo script: line 1: failed: "},
+      {"scripts", "script - < " + dir_ + "/s.txt", "> launch\nkelvo script: line 1: failed: "},
   };
+  std::size_t ran = 0;
   for (const Case& c : cases) {
+    if (c.group != GetParam()) continue;
+    ++ran;
     SCOPED_TRACE(c.args);
     const Result r = kelvo(c.args);
     EXPECT_EQ(r.status, 1) << r.out;
@@ -625,8 +684,13 @@ TEST_F(CommandLineTest, ALaunchTheDatabaseRefusesIsSaidSafelyByEveryCommand) {
     for (const std::string raw : {"\x1b", "\x07", "\xE2\x80\xAE"}) EXPECT_FALSE(has(r.out, raw)) << r.out;
     EXPECT_FALSE(has(r.out, "> dump")) << "the script went on\n" << r.out;
   }
+  EXPECT_GT(ran, 0u) << "no command of " << GetParam();
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandLineRefusedLaunchTest,
+                         ::testing::Values("reads", "calendarAndFiles", "scripts"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A home that cannot be made: what the platform notes of it is the log's, on standard error only with
 // --verbose, and every path said of it is shown safely.

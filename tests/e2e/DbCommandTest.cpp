@@ -7,6 +7,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
@@ -110,38 +112,39 @@ TEST_F(DbCommandTest, UpgradeNeverReplacesTheHomesDatabaseAndRefusesWhatIsNoData
 
 // A file that cannot be upgraded never reaches the home: the home stays as it
 // was, so a launch seeds it afterwards and a good file is still taken.
-TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
-  const std::string good = home_ + "/old.db";
+struct RefusedUpgrade {
+  const char* name;
+  std::string bytes;  // the file's content; empty: the damaged copy made by damagedCopy()
+  const char* message;
+};
+
+// Writes the version-1 file a good upgrade takes.
+void writeGoodFile(const std::string& good) {
   std::string error;
   ASSERT_TRUE(kelvo::test::writeVersion1Database(good, true, &error)) << error;
-  // The run table's page damaged: the header, the schema and the version row still read.
-  const std::string damaged = home_ + "/damaged.db";
+}
+
+// A copy of `good` whose run table's page is damaged: the header, the schema and the version row still read.
+void damagedCopy(const std::string& good, const std::string& damaged) {
   std::filesystem::copy_file(good, damaged);
-  {
-    const int page = sqlInt(damaged, "SELECT rootpage FROM sqlite_master WHERE name='run'");
-    const int pageSize = sqlInt(damaged, "PRAGMA page_size");
-    ASSERT_GT(page, 1);
-    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
-    const std::string junk(16, '\xff');
-    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-  }
-  struct Case {
-    const char* name;
-    std::string bytes;  // the file's content; empty: the damaged copy above
-    const char* message;
-  };
-  const Case cases[] = {
-      {"garbage", "not a database, just some words that are long enough to fill a header ........", "not a database"},
-      {"empty", "", "it is empty"},
-      {"half a database", readAll(good).substr(0, 1536), "cannot be upgraded"},
-      {"another schema", "", "no database version"},
-      {"a damaged page", "", "damaged"},
-  };
-  for (const Case& c : cases) {
+  const int page = sqlInt(damaged, "SELECT rootpage FROM sqlite_master WHERE name='run'");
+  const int pageSize = sqlInt(damaged, "PRAGMA page_size");
+  ASSERT_GT(page, 1);
+  std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+  const std::string junk(16, '\xff');
+  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+// Each file given to `db upgrade` of a home of its own (dir/home-N, N its place in `cases`) is refused and
+// never reaches that home, and is only read.
+void expectUpgradesRefused(const std::string& dir, const std::string& damaged,
+                           const std::vector<RefusedUpgrade>& cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const RefusedUpgrade& c = cases[i];
     SCOPED_TRACE(c.name);
-    const std::string home = home_ + "/home-" + std::to_string(&c - cases);
-    std::string file = home_ + "/file-" + std::to_string(&c - cases);
+    const std::string home = dir + "/home-" + std::to_string(i);
+    std::string file = dir + "/file-" + std::to_string(i);
     if (std::string(c.name) == "a damaged page") {
       file = damaged;
     } else if (std::string(c.name) == "another schema") {
@@ -165,44 +168,70 @@ TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
     }
     EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
     EXPECT_EQ(std::filesystem::exists(home), !empty);
-    for (const auto& entry : std::filesystem::directory_iterator(empty ? home_ : home + "/Documents")) {
+    for (const auto& entry : std::filesystem::directory_iterator(empty ? dir : home + "/Documents")) {
       EXPECT_EQ(entry.path().filename().string().find("Kelvo.db"), std::string::npos) << entry.path();
     }
     EXPECT_EQ(readAll(file), fileBefore) << "the given file is only read";
   }
+}
 
-  // Version-140 files whose schema another program has changed: a trigger that aborts the
-  // application's writes, its run table dropped or made a view.
-  {
-    const std::string seedHome = home_ + "/seed-home";
-    ASSERT_EQ(runKelvo("--home " + seedHome + " launch", Stderr::Drop).status, 0);
-    const std::pair<const char*, const char*> broken[] = {
-        {"CREATE TRIGGER t BEFORE UPDATE ON kelvo BEGIN SELECT RAISE(ABORT, 'no'); END", "trigger"},
-        {"DROP TABLE run", "no table \"run\""},
-        {"DROP TABLE run; CREATE VIEW run AS SELECT 1 AS runID", "view"},
-        {"ALTER TABLE run DROP COLUMN notes", "no column \"notes\""},
-    };
-    for (const auto& [sql, message] : broken) {
-      SCOPED_TRACE(sql);
-      const std::string file = home_ + "/broken.db", home = home_ + "/broken-home";
-      std::filesystem::remove(file);
-      std::filesystem::copy_file(seedHome + "/Documents/Kelvo.db", file);
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-      EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(db);
-      Result r = runKelvo("--home " + home + " db upgrade " + file);
-      EXPECT_EQ(r.status, 1) << r.out;
-      EXPECT_TRUE(has(r.out, message)) << r.out;
-      EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
-    }
-  }
+// Files that are no database, or part of one; the home one of them left is then given a good file.
+TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHome) {
+  const std::string good = home_ + "/old.db";
+  ASSERT_NO_FATAL_FAILURE(writeGoodFile(good));
+  expectUpgradesRefused(
+      home_, "",
+      {
+          {"garbage", "not a database, just some words that are long enough to fill a header ........",
+           "not a database"},
+          {"empty", "", "it is empty"},
+          {"half a database", readAll(good).substr(0, 1536), "cannot be upgraded"},
+      });
 
   const std::string home = home_ + "/home-0";
   Result r = runKelvo("--home " + home + " db upgrade " + good);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "version: 140\n")) << r.out;
   EXPECT_GT(sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 0);
+}
+
+// A database of another schema, and the old file with a damaged page.
+TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHomeWhateverItsSchemaOrPages) {
+  const std::string good = home_ + "/old.db", damaged = home_ + "/damaged.db";
+  ASSERT_NO_FATAL_FAILURE(writeGoodFile(good));
+  ASSERT_NO_FATAL_FAILURE(damagedCopy(good, damaged));
+  expectUpgradesRefused(home_, damaged,
+                        {
+                            {"another schema", "", "no database version"},
+                            {"a damaged page", "", "damaged"},
+                        });
+}
+
+// Version-140 files whose schema another program has changed: a trigger that aborts the
+// application's writes, its run table dropped or made a view.
+TEST_F(DbCommandTest, UpgradeChecksTheFileBeforeItReachesTheHomeWhenAnotherProgramChangedItsSchema) {
+  const std::string seedHome = home_ + "/seed-home";
+  ASSERT_EQ(runKelvo("--home " + seedHome + " launch", Stderr::Drop).status, 0);
+  const std::pair<const char*, const char*> broken[] = {
+      {"CREATE TRIGGER t BEFORE UPDATE ON kelvo BEGIN SELECT RAISE(ABORT, 'no'); END", "trigger"},
+      {"DROP TABLE run", "no table \"run\""},
+      {"DROP TABLE run; CREATE VIEW run AS SELECT 1 AS runID", "view"},
+      {"ALTER TABLE run DROP COLUMN notes", "no column \"notes\""},
+  };
+  for (const auto& [sql, message] : broken) {
+    SCOPED_TRACE(sql);
+    const std::string file = home_ + "/broken.db", home = home_ + "/broken-home";
+    std::filesystem::remove(file);
+    std::filesystem::copy_file(seedHome + "/Documents/Kelvo.db", file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    Result r = runKelvo("--home " + home + " db upgrade " + file);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, message)) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db")) << r.out;
+  }
 }
 
 // An upgrade ended by a signal while its copy is made or half upgraded (its journal beside it): the home

@@ -493,39 +493,58 @@ void expectTheOldFileAfterAFailedUpgrade(const std::string& original, const std:
 }
 
 // A launch, and `db upgrade` of the home's own file, whose upgrade fills a small disk (with the file itself or
-// with its journal) leaves the file as it was, and says that the disk is full.
-TEST_F(FaultTest, AnUpgradeThatFillsTheDiskLeavesTheFileAsItWas) {
+// with its journal) leaves the file as it was, and says that the disk is full. One process a file system: each
+// upgrades the large file.
+struct FullDiskUpgrade {
+  const char* name;
+  const char* size;
+  const char* command;
+  bool backup;
+};
+
+class FaultDiskFullUpgradeTest : public FaultTest, public ::testing::WithParamInterface<FullDiskUpgrade> {};
+
+TEST_P(FaultDiskFullUpgradeTest, AnUpgradeThatFillsTheDiskLeavesTheFileAsItWas) {
   const std::string original = writeLargeVersion1Home(home_ + "/original");
   ASSERT_GT(std::filesystem::file_size(original), 2000000u);
-  struct Case {
-    const char* size;
-    const char* command;
-    bool backup;
-  };
-  for (const Case& c : {Case{"3m", "launch", false}, Case{"7m", "launch", true}, Case{"7m", "db upgrade", false}}) {
-    SCOPED_TRACE(std::string("a file system of ") + c.size);
-    const std::string home = home_ + "/home-" + c.size + "-" + std::string(c.command).substr(0, 2);
-    std::filesystem::create_directories(home);
-    if (::mount("tmpfs", home.c_str(), "tmpfs", 0, (std::string("size=") + c.size).c_str()) != 0)
-      GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
-    struct Unmount {
-      std::string at;
-      ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{home};
-    expectTheOldFileAfterAFailedUpgrade(original, home, "", c.command, "the disk is full",
-                                        c.backup ? home_ + "/roomy" : "");
-  }
+  const FullDiskUpgrade& c = GetParam();
+  SCOPED_TRACE(std::string("a file system of ") + c.size);
+  const std::string home = home_ + "/home-" + c.size + "-" + std::string(c.command).substr(0, 2);
+  std::filesystem::create_directories(home);
+  if (::mount("tmpfs", home.c_str(), "tmpfs", 0, (std::string("size=") + c.size).c_str()) != 0)
+    GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{home};
+  expectTheOldFileAfterAFailedUpgrade(original, home, "", c.command, "the disk is full",
+                                      c.backup ? home_ + "/roomy" : "");
 }
 
+INSTANTIATE_TEST_SUITE_P(FileSystems, FaultDiskFullUpgradeTest,
+                         ::testing::Values(FullDiskUpgrade{"launchIn3m", "3m", "launch", false},
+                                           FullDiskUpgrade{"launchIn7mThenBackup", "7m", "launch", true},
+                                           FullDiskUpgrade{"dbUpgradeIn7m", "7m", "db upgrade", false}),
+                         [](const ::testing::TestParamInfo<FullDiskUpgrade>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // The same where a limit on the size of a file (RLIMIT_FSIZE, which needs no privilege) stops the upgrade:
-// with SIGXFSZ ignored, a write past it fails as one on a full disk does.
-TEST_F(FaultTest, AnUpgradePastTheFileSizeLimitLeavesTheFileAsItWas) {
+// with SIGXFSZ ignored, a write past it fails as one on a full disk does. One process a command.
+class FaultFileSizeLimitUpgradeTest : public FaultTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FaultFileSizeLimitUpgradeTest, AnUpgradePastTheFileSizeLimitLeavesTheFileAsItWas) {
   const std::string original = writeLargeVersion1Home(home_ + "/original");
-  for (const char* command : {"launch", "db upgrade"}) {
-    expectTheOldFileAfterAFailedUpgrade(original, home_ + "/home", "ulimit -f 6144; trap '' XFSZ; ", command, "",
-                                        std::string(command) == "launch" ? home_ + "/roomy" : "");
-  }
+  const std::string command = GetParam();
+  expectTheOldFileAfterAFailedUpgrade(original, home_ + "/home", "ulimit -f 6144; trap '' XFSZ; ", command, "",
+                                      command == "launch" ? home_ + "/roomy" : "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, FaultFileSizeLimitUpgradeTest, ::testing::Values("launch", "db upgrade"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "launch" ? std::string("launch")
+                                                                      : std::string("dbUpgrade");
+                         });
 
 // A disk that fills while an import hands its file over: the import fails with
 // the reason and leaves neither a run nor a copy behind.

@@ -41,7 +41,7 @@ const std::string kQuiet = "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" 
 // A command that writes a file the user names, OUT standing for it: how its file begins, whether what it wrote
 // is whole (and nothing after it), and what it says of it.
 struct Writer {
-  std::string args, begins;
+  std::string name, args, begins;
   std::function<bool(const std::string& bytes)> whole;
   std::string says;
 };
@@ -108,6 +108,19 @@ std::map<std::string, std::string> treeOf(const std::string& folder) {
   return tree;
 }
 
+// Every writer; speak takes its voice from `voices`.
+std::vector<Writer> writersWith(const std::string& voices) {
+  return {
+      {"exportGpx", "export 1 --format gpx --out OUT", "<?xml", wholeGpx, "OUT\n"},
+      {"renderRun", "render run --run 1 --out OUT", "\x89PNG", wholePng, "OUT\n"},
+      {"rideSnapshot", "ride --gpx " + kTrack + " --every 0 --snapshot end:map:OUT", "\x89PNG", wholePng,
+       "snapshot of the map screen: OUT"},
+      {"announceOut", "announce --run 1 --out OUT", "RIFF", wholeWav, "wav: OUT ("},
+      {"audioOut", "--audio-out OUT announce --run 1", "RIFF", wholeWav, "wav: "},
+      {"speakOut", "speak --voice Kit --voices-dir " + voices + " --out OUT mama", "FORM", wholeAiff, "OUT\n"},
+  };
+}
+
 class NamedFilesTest : public ::testing::Test {
  public:
   void SetUp() override { ASSERT_FALSE(dir_.empty()); }
@@ -122,16 +135,14 @@ class NamedFilesTest : public ::testing::Test {
     ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
     ASSERT_EQ(makeTestVoice(voices_ + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
   }
-  std::vector<Writer> writers() const {
-    return {
-        {"export 1 --format gpx --out OUT", "<?xml", wholeGpx, "OUT\n"},
-        {"render run --run 1 --out OUT", "\x89PNG", wholePng, "OUT\n"},
-        {"ride --gpx " + kTrack + " --every 0 --snapshot end:map:OUT", "\x89PNG", wholePng,
-         "snapshot of the map screen: OUT"},
-        {"announce --run 1 --out OUT", "RIFF", wholeWav, "wav: OUT ("},
-        {"--audio-out OUT announce --run 1", "RIFF", wholeWav, "wav: "},
-        {"speak --voice Kit --voices-dir " + voices_ + " --out OUT mama", "FORM", wholeAiff, "OUT\n"},
-    };
+  std::vector<Writer> writers() const { return writersWith(voices_); }
+  // Runs kelvo ARGS, which must refuse what it is to read before the home is made, saying `says`.
+  void expectRefusedBeforeTheHome(const std::string& args, const std::string& says) const {
+    SCOPED_TRACE(args);
+    const Result r = runShell("timeout 60 env " + kelvoLine(args) + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, says + "\n")) << r.out;
+    EXPECT_FALSE(fs::exists(home_)) << "the home was made";
   }
 
   // Runs kelvo ARGS (shell words) held at the pause point `point` until `meanwhile` has changed the world,
@@ -187,39 +198,49 @@ struct Way {
   bool appended;
 };
 
-// Each writer through each way: it ends well, every link stays a link, and the file holds what it wrote.
-void expectWrittenThrough(const NamedFilesTest& test, const std::string& dir, const std::vector<Way>& ways) {
+// The tests of this fixture run one process a writer: each test's cases for that writer.
+class NamedFilesWriterTest : public NamedFilesTest, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  Writer writer() const { return writers()[GetParam()]; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, NamedFilesWriterTest, ::testing::Range<std::size_t>(0, writersWith("").size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return writersWith("")[info.param].name;
+                         });
+
+// The writer through each way: it ends well, every link stays a link, and the file holds what it wrote.
+void expectWrittenThrough(const NamedFilesTest& test, const Writer& w, const std::string& dir,
+                          const std::vector<Way>& ways) {
   const std::string d = dir + "/";
-  for (const Writer& w : test.writers()) {
-    for (const Way& way : ways) {
-      SCOPED_TRACE(way.name + ": " + withOut(w.args, way.out));
-      for (const char* name : {"new", "link", "link2", "fd-link", "stdout-link"}) fs::remove(d + name);
-      std::ofstream(d + "file") << "earlier\n";
-      fs::create_symlink(way.file, d + "link");
-      fs::create_symlink(d + "link", d + "link2");
-      fs::create_symlink("/proc/self/fd/1", d + "fd-link");
-      fs::create_symlink("/dev/stdout", d + "stdout-link");
-      const Result r = runShell(test.kelvoLine(withOut(w.args, way.out)) + " 2>" + d + "err" + way.redirect +
-                                (way.redirect.empty() ? " >/dev/null" : ""));
-      EXPECT_EQ(r.status, 0) << readAll(d + "err");
-      for (const char* link : {"link", "link2", "fd-link", "stdout-link"})
-        EXPECT_TRUE(fs::is_symlink(d + link)) << link << " is no longer a link";
-      const std::string written = readAll(way.file);
-      if (way.appended) {
-        EXPECT_EQ(written.rfind("earlier\n", 0), 0u) << "what the file held is lost";
-        EXPECT_NE(written.find(w.begins, 8), std::string::npos) << written.substr(0, 64);
-      } else {
-        EXPECT_EQ(written.rfind(w.begins, 0), 0u) << written.substr(0, 64);
-      }
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name + ": " + withOut(w.args, way.out));
+    for (const char* name : {"new", "link", "link2", "fd-link", "stdout-link"}) fs::remove(d + name);
+    std::ofstream(d + "file") << "earlier\n";
+    fs::create_symlink(way.file, d + "link");
+    fs::create_symlink(d + "link", d + "link2");
+    fs::create_symlink("/proc/self/fd/1", d + "fd-link");
+    fs::create_symlink("/dev/stdout", d + "stdout-link");
+    const Result r = runShell(test.kelvoLine(withOut(w.args, way.out)) + " 2>" + d + "err" + way.redirect +
+                              (way.redirect.empty() ? " >/dev/null" : ""));
+    EXPECT_EQ(r.status, 0) << readAll(d + "err");
+    for (const char* link : {"link", "link2", "fd-link", "stdout-link"})
+      EXPECT_TRUE(fs::is_symlink(d + link)) << link << " is no longer a link";
+    const std::string written = readAll(way.file);
+    if (way.appended) {
+      EXPECT_EQ(written.rfind("earlier\n", 0), 0u) << "what the file held is lost";
+      EXPECT_NE(written.find(w.begins, 8), std::string::npos) << written.substr(0, 64);
+    } else {
+      EXPECT_EQ(written.rfind(w.begins, 0), 0u) << written.substr(0, 64);
     }
   }
 }
 
 // A link to a file, to a file not there yet, to another link: what it names is written and the link stays.
-TEST_F(NamedFilesTest, AnOutputThroughALinkIsWrittenWhereItPointsAndTheLinkStays) {
+TEST_P(NamedFilesWriterTest, AnOutputThroughALinkIsWrittenWhereItPointsAndTheLinkStays) {
   storeARide();
   const std::string d = dir_ + "/";
-  expectWrittenThrough(*this, dir_,
+  expectWrittenThrough(*this, writer(), dir_,
                        {
                            {"a link to a file", d + "link", "", d + "file", false},
                            {"a link to a file not there", d + "link", "", d + "new", false},
@@ -230,10 +251,10 @@ TEST_F(NamedFilesTest, AnOutputThroughALinkIsWrittenWhereItPointsAndTheLinkStays
 // Standard output appended to a file (>> f), named as /dev/stdout (through a link of the test's, so that a
 // faulty writer replaces that link, not the system's), /dev/fd/1 or a link to /proc/self/fd/1:
 // what the file held stays and the output follows it.
-TEST_F(NamedFilesTest, AnOutputToStandardOutputAppendedToAFileFollowsWhatTheFileHeld) {
+TEST_P(NamedFilesWriterTest, AnOutputToStandardOutputAppendedToAFileFollowsWhatTheFileHeld) {
   storeARide();
   const std::string d = dir_ + "/";
-  expectWrittenThrough(*this, dir_,
+  expectWrittenThrough(*this, writer(), dir_,
                        {
                            {"a link to /dev/stdout", d + "stdout-link", " >> " + d + "file", d + "file", true},
                            {"/dev/fd/1", "/dev/fd/1", " >> " + d + "file", d + "file", true},
@@ -243,7 +264,7 @@ TEST_F(NamedFilesTest, AnOutputToStandardOutputAppendedToAFileFollowsWhatTheFile
 
 // A pipe (standard output, or a link to it), a FIFO, a terminal and a device are written into as they are:
 // nothing is renamed over them and their times are not set.
-TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
+TEST_P(NamedFilesWriterTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
   storeARide();
   const std::string d = dir_ + "/";
   ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0600), 0);
@@ -259,33 +280,37 @@ TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
       {"a FIFO", d + "fifo", "(timeout 60 cat " + d + "fifo > " + d + "got &); CMD; " + status},
       {"/dev/null", "/dev/null", "CMD; " + status},
   };
-  for (const Writer& w : writers()) {
-    for (const Stream& way : ways) {
-      SCOPED_TRACE(way.name + ": " + withOut(w.args, way.out));
-      fs::remove(d + "got");
-      fs::remove(d + "status");
-      const std::string line = kelvoLine(withOut(w.args, way.out)) + " 2>" + d + "err";
-      const std::size_t at = way.around.find("CMD");
-      runShell(way.around.substr(0, at) + line + way.around.substr(at + 3));
-      EXPECT_EQ(readAll(d + "status"), "0\n") << readAll(d + "err");
-      if (way.out != "/dev/null") {
-        // The FIFO's reader may still be taking the last bytes.
-        for (int wait = 0; wait < 100 && readAll(d + "got").find(w.begins) == std::string::npos; ++wait)
-          ::usleep(20000);
-        EXPECT_NE(readAll(d + "got").find(w.begins), std::string::npos) << readAll(d + "got").substr(0, 64);
-      }
-      EXPECT_TRUE(fs::is_symlink(d + "fd-link"));
-      EXPECT_TRUE(fs::is_symlink(d + "stdout-link"));
-      struct stat st {};
-      ASSERT_EQ(::stat((d + "fifo").c_str(), &st), 0);
-      EXPECT_TRUE(S_ISFIFO(st.st_mode));
-      EXPECT_NE(st.st_mtim.tv_sec, clock_) << "the FIFO got the command's clock";
-      ASSERT_EQ(::stat("/dev/null", &st), 0);
-      EXPECT_TRUE(S_ISCHR(st.st_mode));
-      EXPECT_NE(st.st_mtim.tv_sec, clock_) << "/dev/null got the command's clock";
+  const Writer w = writer();
+  for (const Stream& way : ways) {
+    SCOPED_TRACE(way.name + ": " + withOut(w.args, way.out));
+    fs::remove(d + "got");
+    fs::remove(d + "status");
+    const std::string line = kelvoLine(withOut(w.args, way.out)) + " 2>" + d + "err";
+    const std::size_t at = way.around.find("CMD");
+    runShell(way.around.substr(0, at) + line + way.around.substr(at + 3));
+    EXPECT_EQ(readAll(d + "status"), "0\n") << readAll(d + "err");
+    if (way.out != "/dev/null") {
+      // The FIFO's reader may still be taking the last bytes.
+      for (int wait = 0; wait < 100 && readAll(d + "got").find(w.begins) == std::string::npos; ++wait) ::usleep(20000);
+      EXPECT_NE(readAll(d + "got").find(w.begins), std::string::npos) << readAll(d + "got").substr(0, 64);
     }
+    EXPECT_TRUE(fs::is_symlink(d + "fd-link"));
+    EXPECT_TRUE(fs::is_symlink(d + "stdout-link"));
+    struct stat st {};
+    ASSERT_EQ(::stat((d + "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_NE(st.st_mtim.tv_sec, clock_) << "the FIFO got the command's clock";
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_NE(st.st_mtim.tv_sec, clock_) << "/dev/null got the command's clock";
   }
-  // A terminal.
+}
+
+// A terminal, too (the ride's export alone: no voice is needed).
+TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIsATerminal) {
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  const std::string d = dir_ + "/";
+  fs::create_symlink("/dev/stdout", d + "stdout-link");
   const Result r = runShell("script -qec '" + kelvoLine("export 1 --format gpx --out " + d + "stdout-link") + "' " + d +
                             "typescript > /dev/null; echo $?");
   EXPECT_EQ(r.out, "0\n");
@@ -293,26 +318,25 @@ TEST_F(NamedFilesTest, WhatIsNoRegularFileIsWrittenIntoAsItIs) {
 }
 
 // The home's scratch folder is cleared when a command ends: an output there is refused, by whatever path.
-TEST_F(NamedFilesTest, NoOutputIsWrittenIntoTheHomesScratchFolder) {
+TEST_P(NamedFilesWriterTest, NoOutputIsWrittenIntoTheHomesScratchFolder) {
   ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
   fs::create_symlink(home_ + "/tmp", dir_ + "/tmp-link");
   const std::map<std::string, std::string> before = treeOf(dir_);
-  for (const Writer& w : writers()) {
-    for (const std::string& out :
-         {home_ + "/tmp/x.out", home_ + "/tmp/sub/x.out", dir_ + "/tmp-link/x.out", home_ + "/tmp/announcement.wav"}) {
-      SCOPED_TRACE(withOut(w.args, out));
-      const Result r = kelvo(withOut(w.args, out), Stderr::Only);
-      EXPECT_EQ(r.status, 2) << r.out;
-      EXPECT_TRUE(has(r.out, "in the home's scratch folder")) << r.out;
-      EXPECT_TRUE(has(r.out, "; nothing was done\n")) << r.out;
-    }
+  const Writer w = writer();
+  for (const std::string& out :
+       {home_ + "/tmp/x.out", home_ + "/tmp/sub/x.out", dir_ + "/tmp-link/x.out", home_ + "/tmp/announcement.wav"}) {
+    SCOPED_TRACE(withOut(w.args, out));
+    const Result r = kelvo(withOut(w.args, out), Stderr::Only);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "in the home's scratch folder")) << r.out;
+    EXPECT_TRUE(has(r.out, "; nothing was done\n")) << r.out;
   }
   EXPECT_EQ(treeOf(dir_), before);
 }
 
 // A second mount of the home, or of a folder or a file it keeps, is the home: every writer is refused over
 // what it keeps, a file there or one not there yet, and with the home named by the second path too.
-TEST_F(NamedFilesTest, ASecondMountOfTheHomeIsTheHome) {
+TEST_P(NamedFilesWriterTest, ASecondMountOfTheHomeIsTheHome) {
   if (runShell("unshare -m true 2>/dev/null && echo yes").out != "yes\n") {
     GTEST_SKIP() << "no mount namespace here (unshare -m needs root): bind mounts are not tried";
   }
@@ -339,14 +363,13 @@ TEST_F(NamedFilesTest, ASecondMountOfTheHomeIsTheHome) {
       {"mount --bind " + db + " " + x, home_, x},
   };
   const int runs = sqlInt(db, "SELECT COUNT(*) FROM run");
+  const Writer w = writer();
   for (const Case& c : cases) {
-    for (const Writer& w : writers()) {
-      SCOPED_TRACE(c.mounts + ": --home " + c.home + " " + withOut(w.args, c.out));
-      const std::string command = kQuiet + std::string(KELVO_EXE) + " --home " + c.home + " " + withOut(w.args, c.out);
-      const Result r = runShell("unshare -m sh -c '" + c.mounts + " && " + command + " 2>&1 >/dev/null'");
-      EXPECT_EQ(r.status, 2) << r.out;
-      EXPECT_TRUE(has(r.out, "the home keeps: write it somewhere else; nothing was done")) << r.out;
-    }
+    SCOPED_TRACE(c.mounts + ": --home " + c.home + " " + withOut(w.args, c.out));
+    const std::string command = kQuiet + std::string(KELVO_EXE) + " --home " + c.home + " " + withOut(w.args, c.out);
+    const Result r = runShell("unshare -m sh -c '" + c.mounts + " && " + command + " 2>&1 >/dev/null'");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "the home keeps: write it somewhere else; nothing was done")) << r.out;
   }
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), runs) << "the database was replaced";
   EXPECT_FALSE(fs::exists(home_ + "/Documents/new.gpx"));
@@ -389,7 +412,10 @@ TEST_F(NamedFilesTest, NoOutputIsWrittenInAFolderTheCommandReads) {
 
 // An output among the files any home keeps (a folder whose Documents hold the database or the lock) is
 // refused as for the home in use, while that home is held by a running command too; beside them it is not.
-TEST_F(NamedFilesTest, NoOutputIsWrittenAmongAnotherHomesFiles) {
+// One process with the other home free, one with it in use.
+class NamedFilesOtherHomeTest : public NamedFilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NamedFilesOtherHomeTest, NoOutputIsWrittenAmongAnotherHomesFiles) {
   const std::string other = dir_ + "/other";
   ASSERT_EQ(runKelvo("--home " + other + " launch", Stderr::Drop).status, 0);
   const std::string locked = dir_ + "/locked";
@@ -410,23 +436,27 @@ TEST_F(NamedFilesTest, NoOutputIsWrittenAmongAnotherHomesFiles) {
   const std::map<std::string, std::string> before = treeOf(other);
   const int held = ::open((other + "/Documents").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  for (const bool inUse : {false, true}) {
-    if (inUse) {
-      ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    }
-    for (const std::string& out : outs) {
-      for (const std::string writer : {"render run --out OUT", "--audio-out OUT version"}) {
-        SCOPED_TRACE(withOut(writer, out) + (inUse ? " (the other home in use)" : ""));
-        const Result r = kelvo(withOut(writer, out), Stderr::Only);
-        EXPECT_EQ(r.status, 2) << r.out;
-        EXPECT_TRUE(has(r.out, " keeps: write it somewhere else; nothing was done")) << r.out;
-      }
+  const bool inUse = GetParam();
+  if (inUse) {
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  }
+  for (const std::string& out : outs) {
+    for (const std::string writer : {"render run --out OUT", "--audio-out OUT version"}) {
+      SCOPED_TRACE(withOut(writer, out) + (inUse ? " (the other home in use)" : ""));
+      const Result r = kelvo(withOut(writer, out), Stderr::Only);
+      EXPECT_EQ(r.status, 2) << r.out;
+      EXPECT_TRUE(has(r.out, " keeps: write it somewhere else; nothing was done")) << r.out;
     }
   }
   ::close(held);
   EXPECT_EQ(treeOf(other), before);
   EXPECT_EQ(kelvo("render run --out " + other + "/beside.png", Stderr::Only).status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(OtherHomes, NamedFilesOtherHomeTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "inUse" : "free");
+                         });
 
 // A link found where the home keeps a folder the launch clears (the Inbox, tmp) is removed, never followed;
 // a link in them goes as itself, and what it names stays.
@@ -498,7 +528,24 @@ TEST_F(NamedFilesTest, AFileAnywhereInTheInboxIsReadWhereItStands) {
 }
 
 // An input that is there but cannot be read is said before the home is made, naming it and why.
-TEST_F(NamedFilesTest, AnInputThatCannotBeReadIsSaidBeforeTheHome) {
+struct InputReader {
+  std::string name, args, says;
+};
+
+const InputReader kInputReaders[] = {
+    {"ride", "ride --gpx IN", "kelvo ride: "},
+    {"import", "import IN", "kelvo import: "},
+    {"fit", "fit IN", "kelvo fit: "},
+    {"hex", "hex IN", "kelvo hex: "},
+    {"voicesInstall", "voices install IN", "kelvo voices: "},
+    {"dbUpgrade", "db upgrade IN", "kelvo db: "},
+    {"script", "script IN", "kelvo script: "},
+};
+
+// One process a reader.
+class NamedFilesInputTest : public NamedFilesTest, public ::testing::WithParamInterface<InputReader> {};
+
+TEST_P(NamedFilesInputTest, AnInputThatCannotBeReadIsSaidBeforeTheHome) {
   const std::string d = dir_ + "/";
   fs::create_directories(d + "folder");
   ASSERT_EQ(::mkfifo((d + "fifo").c_str(), 0600), 0);
@@ -512,33 +559,11 @@ TEST_F(NamedFilesTest, AnInputThatCannotBeReadIsSaidBeforeTheHome) {
       {"/dev/zero", "it is a device, not a regular file"},
       {d + "empty", "it is empty"},
   };
-  struct Reader {
-    std::string args, says;
-  };
-  const Reader readers[] = {
-      {"ride --gpx IN", "kelvo ride: "}, {"import IN", "kelvo import: "},         {"fit IN", "kelvo fit: "},
-      {"hex IN", "kelvo hex: "},         {"voices install IN", "kelvo voices: "}, {"db upgrade IN", "kelvo db: "},
-      {"script IN", "kelvo script: "},
-  };
-  const auto expectRefused = [&](const std::string& args, const std::string& says) {
-    SCOPED_TRACE(args);
-    const Result r = runShell("timeout 60 env " + kelvoLine(args) + " 2>&1 >/dev/null");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(r.out, says + "\n")) << r.out;
-    EXPECT_FALSE(fs::exists(home_)) << "the home was made";
-  };
-  for (const Reader& reader : readers) {
-    for (const Kind& kind : kinds) {
-      const std::size_t at = reader.args.find("IN");
-      expectRefused(reader.args.substr(0, at) + kind.path + reader.args.substr(at + 2),
-                    reader.says + "cannot read " + kind.path + ": " + kind.why);
-    }
-  }
-  for (const std::string& command : {std::string("voices"), "speak --voice Kit --out " + d + "a.aiff mama"}) {
-    const std::string name = command.substr(0, command.find(' '));
-    expectRefused(command + " --voices-dir " + d + "nonexist",
-                  "kelvo " + name + ": there is no folder " + d + "nonexist");
-    expectRefused(command + " --voices-dir " + d + "empty", "kelvo " + name + ": " + d + "empty is not a folder");
+  const InputReader& reader = GetParam();
+  for (const Kind& kind : kinds) {
+    const std::size_t at = reader.args.find("IN");
+    expectRefusedBeforeTheHome(reader.args.substr(0, at) + kind.path + reader.args.substr(at + 2),
+                               reader.says + "cannot read " + kind.path + ": " + kind.why);
   }
   // A file this process may not open. Root opens any: the command then runs as nobody.
   std::ofstream(d + "locked.gpx") << "<gpx/>";
@@ -551,15 +576,29 @@ TEST_F(NamedFilesTest, AnInputThatCannotBeReadIsSaidBeforeTheHome) {
     fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  for (const Reader& reader : readers) {
-    const std::size_t at = reader.args.find("IN");
-    const std::string args = reader.args.substr(0, at) + d + "locked.gpx" + reader.args.substr(at + 2);
-    SCOPED_TRACE(args);
-    const Result r =
-        runShell(kQuiet + as + std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1 >/dev/null");
-    EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(r.out, reader.says + "cannot read " + d + "locked.gpx: Permission denied\n")) << r.out;
-    EXPECT_FALSE(fs::exists(home_)) << "the home was made";
+  const std::size_t at = reader.args.find("IN");
+  const std::string args = reader.args.substr(0, at) + d + "locked.gpx" + reader.args.substr(at + 2);
+  SCOPED_TRACE(args);
+  const Result r =
+      runShell(kQuiet + as + std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1 >/dev/null");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, reader.says + "cannot read " + d + "locked.gpx: Permission denied\n")) << r.out;
+  EXPECT_FALSE(fs::exists(home_)) << "the home was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, NamedFilesInputTest, ::testing::ValuesIn(kInputReaders),
+                         [](const ::testing::TestParamInfo<InputReader>& info) { return info.param.name; });
+
+// The same for a folder of voices that is not there or is no folder.
+TEST_F(NamedFilesTest, AnInputThatCannotBeReadIsSaidBeforeTheHomeForAFolderOfVoices) {
+  const std::string d = dir_ + "/";
+  std::ofstream(d + "empty") << "";
+  for (const std::string& command : {std::string("voices"), "speak --voice Kit --out " + d + "a.aiff mama"}) {
+    const std::string name = command.substr(0, command.find(' '));
+    expectRefusedBeforeTheHome(command + " --voices-dir " + d + "nonexist",
+                               "kelvo " + name + ": there is no folder " + d + "nonexist");
+    expectRefusedBeforeTheHome(command + " --voices-dir " + d + "empty",
+                               "kelvo " + name + ": " + d + "empty is not a folder");
   }
 }
 
@@ -567,7 +606,7 @@ TEST_F(NamedFilesTest, AnInputThatCannotBeReadIsSaidBeforeTheHome) {
 // the file becomes a link to the home's database, or a FIFO nobody reads: the output goes where the check looked
 // (the folder checked, the name in it replaced), the home's files stay as they were, nothing hangs, and no
 // scratch file is left in either folder.
-TEST_F(NamedFilesTest, AnOutputSwappedAfterItsCheckIsWrittenWhereItWasChecked) {
+TEST_P(NamedFilesWriterTest, AnOutputSwappedAfterItsCheckIsWrittenWhereItWasChecked) {
   storeARide();
   const std::string shared = dir_ + "/shared", folder = shared + "/folder", checked = shared + "/checked";
   const std::string documents = home_ + "/Documents";
@@ -600,25 +639,23 @@ TEST_F(NamedFilesTest, AnOutputSwappedAfterItsCheckIsWrittenWhereItWasChecked) {
        shared + "/out.file"},
   };
   // The folder swap with every writer; the file swaps with two.
-  const std::vector<Writer> all = writers();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const Writer& w = all[i];
-    for (const Swap& s : swaps) {
-      if (i > 1 && &s != &swaps[0]) continue;
-      SCOPED_TRACE(s.name + ": " + withOut(w.args, s.out));
-      fs::remove_all(shared);
-      fs::create_directories(shared);
-      s.prepare();
-      const int status = runChangedAt(withOut(w.args, s.out), "files-checked", s.swap);
-      EXPECT_EQ(status, 0) << readAll(out_);
-      EXPECT_EQ(readAll(db_).rfind(std::string("SQLite format 3\0", 16), 0), 0u) << "the home's database was written";
-      struct stat st {};
-      ASSERT_EQ(::lstat(s.written.c_str(), &st), 0) << s.written;
-      EXPECT_TRUE(S_ISREG(st.st_mode)) << s.written << " is no file";
-      EXPECT_TRUE(w.whole(readAll(s.written))) << readAll(s.written).substr(0, 64);
-      for (const std::string& f : {shared, checked, documents})
-        EXPECT_EQ(scratchFiles(f), std::vector<std::string>{}) << "a scratch file was left in " << f;
-    }
+  const std::size_t i = GetParam();
+  const Writer w = writer();
+  for (const Swap& s : swaps) {
+    if (i > 1 && &s != &swaps[0]) continue;
+    SCOPED_TRACE(s.name + ": " + withOut(w.args, s.out));
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    s.prepare();
+    const int status = runChangedAt(withOut(w.args, s.out), "files-checked", s.swap);
+    EXPECT_EQ(status, 0) << readAll(out_);
+    EXPECT_EQ(readAll(db_).rfind(std::string("SQLite format 3\0", 16), 0), 0u) << "the home's database was written";
+    struct stat st {};
+    ASSERT_EQ(::lstat(s.written.c_str(), &st), 0) << s.written;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << s.written << " is no file";
+    EXPECT_TRUE(w.whole(readAll(s.written))) << readAll(s.written).substr(0, 64);
+    for (const std::string& f : {shared, checked, documents})
+      EXPECT_EQ(scratchFiles(f), std::vector<std::string>{}) << "a scratch file was left in " << f;
   }
 }
 
