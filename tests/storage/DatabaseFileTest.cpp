@@ -360,7 +360,9 @@ TEST_F(DatabaseFileTest, OpenAndSeedFailuresAreReported) {
     FAIL() << "opened";
   } catch (const kelvo::Exception& e) {
     EXPECT_EQ(e.name(), "SQLStatement");
-    EXPECT_EQ(e.reason().rfind("failed to open database, sqlite3_errcode=", 0), 0u) << e.reason();
+    // Said as what stands there, not as SQLite's number.
+    EXPECT_EQ(e.reason().rfind("failed to open database: cannot read ", 0), 0u) << e.reason();
+    EXPECT_NE(e.reason().find("Kelvo.db: it is a folder"), std::string::npos) << e.reason();
   }
   std::filesystem::remove(dbPath());
 
