@@ -376,68 +376,95 @@ std::vector<std::vector<std::string>> segments(const std::string& gpx) {
   return out;
 }
 
+using Segs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+struct SegmentsCase {
+  const char* name;
+  const char* param;
+  std::vector<double> times;  // of the points after the first segment
+  Segs segs;
+};
+
+const SegmentsCase kSegmentsCases[] = {
+    {"a one-point segment in the second the one before ends",
+     "OnePointSegmentInTheLastSecond",
+     {100},
+     {{0, 101}, {101, 102}}},
+    {"one-point segments, the first in that second",
+     "OnePointSegmentsTheFirstInTheLastSecond",
+     {100, 101, 102},
+     {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
+    {"one-point segments a second apart",
+     "OnePointSegmentsASecondApart",
+     {101, 102, 103},
+     {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
+    {"a segment of three points, all in that second",
+     "ThreePointsAllInTheLastSecond",
+     {100, 100, 100},
+     {{0, 101}, {101, 104}}},
+    {"a segment whose first point shares the second",
+     "AFirstPointSharingTheLastSecond",
+     {100, 101, 102},
+     {{0, 101}, {101, 104}}},
+};
+
+class SegmentsInOneSecondTest : public ::testing::TestWithParam<SegmentsCase> {};
+
 // Segments that meet in one second go out as they came in, each its own trkseg with its own points and
-// times, and come back as the same ride; the locations file gives each point its own height.
-TEST(SegmentsInOneSecondTest, GoOutAsTheyCameInAndComeBackTheSame) {
+// times, and come back as the same ride.
+TEST_P(SegmentsInOneSecondTest, GoOutAsTheyCameInAndComeBackTheSame) {
+  const SegmentsCase& c = GetParam();
   Home home("Pedaltrace");
   ASSERT_TRUE(home.launched());
   // 100 s at 10 m/s climbing 0.2 m/s, then points 5 m on and 1 m up each.
   std::vector<TrackFix> fixes;
   for (int t = 0; t <= 100; ++t) fixes.push_back({static_cast<double>(t), 10.0 * t, 200 + 0.2 * t});
   auto on = [&](double t, int n) { fixes.push_back({t, fixes.back().north + 5, fixes.back().altitude + n}); };
-  using Segs = std::vector<std::pair<std::size_t, std::size_t>>;
-  struct Case {
-    const char* name;
-    std::vector<double> times;  // of the points after the first segment
-    Segs segs;
-  } cases[] = {
-      {"a one-point segment in the second the one before ends", {100}, {{0, 101}, {101, 102}}},
-      {"one-point segments, the first in that second", {100, 101, 102}, {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
-      {"one-point segments a second apart", {101, 102, 103}, {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
-      {"a segment of three points, all in that second", {100, 100, 100}, {{0, 101}, {101, 104}}},
-      {"a segment whose first point shares the second", {100, 101, 102}, {{0, 101}, {101, 104}}},
-  };
-  int runID = 0;
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fixes.resize(101);
-    for (double t : c.times) on(t, 1);
-    const std::string file = home.path("segments.gpx");
-    ASSERT_TRUE(writeTrack(file, fixes, false, c.segs));
-    const int imported = home.record(file, false);
-    ASSERT_GT(imported, 0);
-    const std::string out = home.path("segments-out.gpx");
-    const Result exported = home.kelvo("export " + std::to_string(imported) + " --format gpx --out " + out);
-    ASSERT_EQ(exported.status, 0) << exported.out;
-    // Point for point, segment for segment, as written (heights with one decimal, as the export writes them).
-    std::vector<std::vector<std::string>> expected;
-    for (const auto& [from, to] : c.segs) {
-      expected.emplace_back();
-      for (std::size_t i = from; i < to; ++i) {
-        // As the file has them, then as the export writes them.
-        char lat[40], ele[40], point[160];
-        std::snprintf(lat, sizeof lat, "%.9f", 45.0 + fixes[i].north / kTrackEarthRadius * 180 / M_PI);
-        std::snprintf(ele, sizeof ele, "%.3f", fixes[i].altitude);
-        std::snprintf(point, sizeof point, " %.7f 7.0000000 %.1f %s ", std::strtod(lat, nullptr),
-                      std::strtod(ele, nullptr), trackTime(fixes[i].t, false).c_str());
-        expected.back().push_back(point);
-      }
+  SCOPED_TRACE(c.name);
+  for (double t : c.times) on(t, 1);
+  const std::string file = home.path("segments.gpx");
+  ASSERT_TRUE(writeTrack(file, fixes, false, c.segs));
+  const int imported = home.record(file, false);
+  ASSERT_GT(imported, 0);
+  const std::string out = home.path("segments-out.gpx");
+  const Result exported = home.kelvo("export " + std::to_string(imported) + " --format gpx --out " + out);
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  // Point for point, segment for segment, as written (heights with one decimal, as the export writes them).
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& [from, to] : c.segs) {
+    expected.emplace_back();
+    for (std::size_t i = from; i < to; ++i) {
+      // As the file has them, then as the export writes them.
+      char lat[40], ele[40], point[160];
+      std::snprintf(lat, sizeof lat, "%.9f", 45.0 + fixes[i].north / kTrackEarthRadius * 180 / M_PI);
+      std::snprintf(ele, sizeof ele, "%.3f", fixes[i].altitude);
+      std::snprintf(point, sizeof point, " %.7f 7.0000000 %.1f %s ", std::strtod(lat, nullptr),
+                    std::strtod(ele, nullptr), trackTime(fixes[i].t, false).c_str());
+      expected.back().push_back(point);
     }
-    EXPECT_EQ(segments(readAll(out)), expected);
-    const Figures first = home.figures(imported), back = home.figures(home.record(out, false));
-    EXPECT_NEAR(back.distance, first.distance, 0.01) << back << "\nfirst: " << first;
-    EXPECT_NEAR(back.ascent, first.ascent, 0.01) << back << "\nfirst: " << first;
-    EXPECT_NEAR(back.runTime, first.runTime, 0.01) << back << "\nfirst: " << first;
-    EXPECT_EQ(back.points, first.points);
-    runID = imported;
   }
+  EXPECT_EQ(segments(readAll(out)), expected);
+  const Figures first = home.figures(imported), back = home.figures(home.record(out, false));
+  EXPECT_NEAR(back.distance, first.distance, 0.01) << back << "\nfirst: " << first;
+  EXPECT_NEAR(back.ascent, first.ascent, 0.01) << back << "\nfirst: " << first;
+  EXPECT_NEAR(back.runTime, first.runTime, 0.01) << back << "\nfirst: " << first;
+  EXPECT_EQ(back.points, first.points);
+}
 
-  // Five fixes a second climbing 1 m each: the locations file gives each its own height.
+INSTANTIATE_TEST_SUITE_P(Cases, SegmentsInOneSecondTest, ::testing::ValuesIn(kSegmentsCases),
+                         [](const ::testing::TestParamInfo<SegmentsCase>& info) {
+                           return std::string(info.param.param);
+                         });
+
+// Five fixes a second climbing 1 m each: the locations file gives each its own height.
+TEST(SegmentsInOneSecondLocationsTest, EachPointOfASecondGoesOutWithItsOwnHeight) {
+  Home home("Pedaltrace");
+  ASSERT_TRUE(home.launched());
   std::vector<TrackFix> steep;
   for (int i = 0; i <= 300; ++i) steep.push_back({i / 5.0, 1.0 * i, 200.0 + i});
   const std::string file = home.path("steep.gpx");
   ASSERT_TRUE(writeTrack(file, steep, false));
-  runID = home.record(file, false);
+  const int runID = home.record(file, false);
   const std::string csv = home.path("steep.csv");
   const Result exported = home.kelvo("export " + std::to_string(runID) + " --format csv --csv locations --out " + csv);
   ASSERT_EQ(exported.status, 0) << exported.out;
@@ -456,22 +483,23 @@ TEST(SegmentsInOneSecondTest, GoOutAsTheyCameInAndComeBackTheSame) {
 
 // A track of 2,999.99998 m has three splits of a kilometre, ridden or imported, at any rate: the points'
 // single-precision running distance passing 3,000 m makes no fourth split of nothing.
-TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCovered) {
+void expectThreeSplits(int hz, bool ride) {
   Home home("Pedaltrace");
   ASSERT_TRUE(home.launched());
-  for (int hz : {1, 20}) {
-    const std::string file = home.path("split" + std::to_string(hz) + ".gpx");
-    ASSERT_TRUE(writeTrack(file, pathFixes({{600, 2999.99998 / 600, 0}}, hz), true));
-    for (bool ride : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << hz << " Hz " << (ride ? "ridden" : "imported"));
-      const int runID = home.record(file, ride);
-      ASSERT_GT(runID, 0);
-      const Result splits = home.kelvo("splits " + std::to_string(runID));
-      ASSERT_EQ(splits.status, 0) << splits.out;
-      EXPECT_EQ(count(splits.out, " km\t"), 3u) << splits.out;
-      EXPECT_TRUE(has(splits.out, "3,00 km\t10:00\t18,00 km/h")) << splits.out;
-    }
-  }
+  const std::string file = home.path("split" + std::to_string(hz) + ".gpx");
+  ASSERT_TRUE(writeTrack(file, pathFixes({{600, 2999.99998 / 600, 0}}, hz), true));
+  SCOPED_TRACE(::testing::Message() << hz << " Hz " << (ride ? "ridden" : "imported"));
+  const int runID = home.record(file, ride);
+  ASSERT_GT(runID, 0);
+  const Result splits = home.kelvo("splits " + std::to_string(runID));
+  ASSERT_EQ(splits.status, 0) << splits.out;
+  EXPECT_EQ(count(splits.out, " km\t"), 3u) << splits.out;
+  EXPECT_TRUE(has(splits.out, "3,00 km\t10:00\t18,00 km/h")) << splits.out;
 }
+
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredRiddenAt1Hz) { expectThreeSplits(1, true); }
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredImportedAt1Hz) { expectThreeSplits(1, false); }
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredRiddenAt20Hz) { expectThreeSplits(20, true); }
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredImportedAt20Hz) { expectThreeSplits(20, false); }
 
 }  // namespace
