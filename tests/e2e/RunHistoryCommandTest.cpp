@@ -86,8 +86,6 @@ class RunHistoryHome : public ::testing::Test {
                          ") FROM run WHERE runID=" + std::to_string(runID))
                             .c_str());
   }
-  // A route named in a megabyte and 20 MB of notes on the competitor's run.
-  void storeHugeNameAndNotes();
   // The all-own-runs list lists 1, 5, 3, 2: the script opens row `row`'s screen.
   static std::string openOwnRun(int row) {
     return "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 " + std::to_string(row) + "\n";
@@ -208,48 +206,33 @@ TEST_F(RunHistoryCommandTest, ALongRouteNameStaysReadable) {
 
 // A route or competitor that is not stored is said so, in the words every command uses, and fails
 // (the list of all competitors' runs, -2, is a list and is shown above).
-struct NotStoredCase {
-  const char* param;
-  const char* args;
-  int status;
-  const char* said;
-};
-
-class RunHistoryNotStoredTest : public RunHistoryHome, public ::testing::WithParamInterface<NotStoredCase> {};
-
-TEST_P(RunHistoryNotStoredTest, RecordsThatAreNotStoredAreSaidSo) {
-  const NotStoredCase& c = GetParam();
-  SCOPED_TRACE(c.args);
-  const Result r = kelvo(c.args, Stderr::Merge);
-  EXPECT_EQ(r.status, c.status) << r.out;
-  EXPECT_TRUE(has(r.out, c.said)) << r.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Records, RunHistoryNotStoredTest,
-    ::testing::Values(
-        NotStoredCase{"RouteOfTheList", "runs --route 99", 1, "kelvo runs: there is no route 99\n"},
-        NotStoredCase{"CompetitorOfTheList", "runs --competitor 99", 1, "kelvo runs: there is no competitor 99\n"},
-        NotStoredCase{"CompetitorMinusOne", "runs --competitor -1", 1, "kelvo runs: there is no competitor -1\n"},
-        NotStoredCase{"RouteOfTheLeaderboard", "leaderboard 99", 1, "kelvo leaderboard: there is no route 99\n"}),
-    [](const ::testing::TestParamInfo<NotStoredCase>& info) { return std::string(info.param.param); });
-
-void RunHistoryHome::storeHugeNameAndNotes() {
-  sqlExec(db(),
-          "UPDATE route SET name=replace(hex(zeroblob(524288)), '0', 'n') WHERE routeID=1;"
-          "UPDATE run SET notes=replace(hex(zeroblob(10485760)), '0', 'w') WHERE runID=4");
+TEST_F(RunHistoryCommandTest, RecordsThatAreNotStoredAreSaidSo) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"runs --route 99", 1, "kelvo runs: there is no route 99\n"},
+      {"runs --competitor 99", 1, "kelvo runs: there is no competitor 99\n"},
+      {"runs --competitor -1", 1, "kelvo runs: there is no competitor -1\n"},
+      {"leaderboard 99", 1, "kelvo leaderboard: there is no route 99\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = kelvo(c.args, Stderr::Merge);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_TRUE(has(r.out, c.said)) << r.out;
+  }
 }
 
 TEST_F(RunHistoryCommandTest, HugeNamesAndNotesShowTheirStart) {
-  storeHugeNameAndNotes();
+  sqlExec(db(),
+          "UPDATE route SET name=replace(hex(zeroblob(524288)), '0', 'n') WHERE routeID=1;"
+          "UPDATE run SET notes=replace(hex(zeroblob(10485760)), '0', 'w') WHERE runID=4");
   Result r = kelvo("runs");
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 200);
   EXPECT_TRUE(has(r.out, "\t" + std::string(1024, 'n') + "\n")) << r.out.substr(0, 200);
-}
-
-TEST_F(RunHistoryCommandTest, HugeNamesAndNotesShowTheirStartInTheCompetitorsList) {
-  storeHugeNameAndNotes();
-  Result r = kelvo("runs --competitor 1");
+  r = kelvo("runs --competitor 1");
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 200);
   EXPECT_TRUE(has(r.out, "\t" + std::string(1024, 'w') + "\n")) << r.out.substr(0, 200);
 }
