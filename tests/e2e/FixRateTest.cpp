@@ -94,18 +94,20 @@ const char* const kEditions[] = {"Pedaltrace", "Stridelo", "Amblewise"};
 
 // ---------------------------------------------------------------------------------------------------------
 
-class FixRateTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+// An edition, ridden or imported, and the rate compared with 1 Hz, in fractions of a second and in whole seconds.
+class FixRateTest : public ::testing::TestWithParam<std::tuple<const char*, bool, int>> {};
 
 TEST_P(FixRateTest, TheSamePathGivesTheSameFiguresAtEveryRate) {
   const std::string edition = std::get<0>(GetParam());
   const bool ride = std::get<1>(GetParam());
+  const int hz = std::get<2>(GetParam());
   Home home(edition);
   ASSERT_TRUE(home.launched());
   const std::vector<PathLeg> path = editionPath(edition);
   struct Rate {
     int hz;
     bool fraction;
-  } rates[] = {{1, true}, {5, true}, {5, false}, {10, true}, {10, false}, {20, true}, {20, false}};
+  } rates[] = {{1, true}, {hz, true}, {hz, false}};
   Figures base;
   for (const Rate& r : rates) {
     SCOPED_TRACE(::testing::Message() << edition << (ride ? " ride " : " import ") << r.hz << " Hz"
@@ -135,9 +137,12 @@ TEST_P(FixRateTest, TheSamePathGivesTheSameFiguresAtEveryRate) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, FixRateTest, ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
-                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Ride" : "Import");
+INSTANTIATE_TEST_SUITE_P(Editions, FixRateTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool(),
+                                            ::testing::Values(5, 10, 20)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool, int>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Ride" : "Import") +
+                                  "At" + std::to_string(std::get<2>(info.param)) + "Hz";
                          });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -187,41 +192,53 @@ TEST_P(FixesOfOneSecondTest, RideAndImportKeepEveryFixOfTheFirstSecond) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondTest, ::testing::ValuesIn(kEditions));
+
+// An edition and whether the path climbs or descends.
+class FixesOfOneSecondClimbTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+
 // The same climb at 5 Hz, in fractions of a second and in whole seconds: the import's calories keep the
 // climb, and so does the import of its export (which stamps whole seconds).
-TEST_P(FixesOfOneSecondTest, ImportsKeepTheClimbInTheirCalories) {
-  const std::string edition = GetParam();
+TEST_P(FixesOfOneSecondClimbTest, ImportsKeepTheClimbInTheirCalories) {
+  const std::string edition = std::get<0>(GetParam());
+  const double climb = std::get<1>(GetParam()) ? 0.3 : -0.3;
   Home home(edition);
   ASSERT_TRUE(home.launched());
   const double v = editionPath(edition)[1].speed;
-  const std::string levelFile = home.path("level.gpx");
-  ASSERT_TRUE(writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true));
-  const double level = home.figures(home.record(levelFile, false)).calories;
-  for (double climb : {0.3, -0.3}) {
-    std::vector<double> calories;
-    for (bool fraction : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << climb << " m/s"
-                                        << (fraction ? " in fractions of a second" : " in whole seconds"));
-      const std::string file = home.path(fraction ? "climb-f.gpx" : "climb-w.gpx");
-      ASSERT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), fraction));
-      const int runID = home.record(file, false);
-      ASSERT_GT(runID, 0);
-      calories.push_back(home.figures(runID).calories);
-      const std::string out = home.path("out.gpx");
-      const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
-      ASSERT_EQ(exported.status, 0) << exported.out;
-      calories.push_back(home.figures(home.record(out, false)).calories);
+  // A descent is compared with its own first import only.
+  double level = 0;
+  if (climb > 0) {
+    const std::string levelFile = home.path("level.gpx");
+    ASSERT_TRUE(writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true));
+    level = home.figures(home.record(levelFile, false)).calories;
+  }
+  std::vector<double> calories;
+  for (bool fraction : {true, false}) {
+    SCOPED_TRACE(::testing::Message() << climb << " m/s"
+                                      << (fraction ? " in fractions of a second" : " in whole seconds"));
+    const std::string file = home.path(fraction ? "climb-f.gpx" : "climb-w.gpx");
+    ASSERT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), fraction));
+    const int runID = home.record(file, false);
+    ASSERT_GT(runID, 0);
+    calories.push_back(home.figures(runID).calories);
+    const std::string out = home.path("out.gpx");
+    const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    calories.push_back(home.figures(home.record(out, false)).calories);
+  }
+  for (double c : calories) {
+    if (climb > 0) {
+      EXPECT_GT(c, level * 1.2) << "level " << level;
     }
-    for (double c : calories) {
-      if (climb > 0) {
-        EXPECT_GT(c, level * 1.2) << "level " << level;
-      }
-      EXPECT_NEAR(c, calories[0], calories[0] * 0.03);
-    }
+    EXPECT_NEAR(c, calories[0], calories[0] * 0.03);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondTest, ::testing::ValuesIn(kEditions));
+INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondClimbTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Up" : "Down");
+                         });
 
 // ---------------------------------------------------------------------------------------------------------
 
