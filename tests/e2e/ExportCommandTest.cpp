@@ -276,24 +276,38 @@ class ExportCommandTest : public ::testing::Test {
     return rows;
   }
 
+  void expectDemoGpxReadBack(const char* flag);
+  void expectCsvFilesUnderLocale(const char* name, char delimiter);
+  void rideHostileNames();
+
   ScratchDir dir_{"kelvo-export"};
   const std::string home_ = dir_.path();
 };
 
-TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
+// The demo ride's GPX, with or without the extensions, as xmllint, gpxpy and gpsbabel read it.
+void ExportCommandTest::expectDemoGpxReadBack(const char* flag) {
   ride(kDemoRide);
-  for (const char* flag : {"", " --tavix"}) {
-    SCOPED_TRACE(flag);
-    const std::string gpx = exportFile(std::string("1 --format gpx") + flag, "demo.gpx");
-    EXPECT_EQ(has(gpx, "<tavix:coordinateTable>"), *flag != 0);
-    std::vector<Point> points = trackPoints(gpx);
-    ASSERT_GT(points.size(), 100u);
-    EXPECT_EQ(points.front().lat, "34.0328220");
-    EXPECT_EQ(points.front().time, "2016-02-02T16:58:58Z") << "the ride's own time";
-    expectSchemaValid(path("demo.gpx"));
-    expectGpxpyReadsBack(path("demo.gpx"), points, 1);
-    expectGpsbabelReadsBack(path("demo.gpx"), points);
-  }
+  SCOPED_TRACE(flag);
+  const std::string gpx = exportFile(std::string("1 --format gpx") + flag, "demo.gpx");
+  EXPECT_EQ(has(gpx, "<tavix:coordinateTable>"), *flag != 0);
+  std::vector<Point> points = trackPoints(gpx);
+  ASSERT_GT(points.size(), 100u);
+  EXPECT_EQ(points.front().lat, "34.0328220");
+  EXPECT_EQ(points.front().time, "2016-02-02T16:58:58Z") << "the ride's own time";
+  expectSchemaValid(path("demo.gpx"));
+  expectGpxpyReadsBack(path("demo.gpx"), points, 1);
+  expectGpsbabelReadsBack(path("demo.gpx"), points);
+}
+
+TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) { expectDemoGpxReadBack(""); }
+
+TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointWithTavix) {
+  expectDemoGpxReadBack(" --tavix");
+}
+
+TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointUnderAGermanLocaleAndAsKml) {
+  ride(kDemoRide);
+  exportFile("1 --format gpx --tavix", "demo.gpx");
   // A German locale changes nothing in a GPX: its numbers are the schema's.
   const std::string german = exportFile("1 --format gpx --tavix", "demo-de.gpx", "de_DE");
   expectSchemaValid(path("demo-de.gpx"));
@@ -306,7 +320,11 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPoint) {
   expectWellFormed(path("demo.kml"));
   EXPECT_TRUE(has(kml, "<ExtendedData>\n<tavix:xmlVersion>1</tavix:xmlVersion>"));
   expectGpsbabelReadsKML(path("demo.kml"), trackPoints(readAll(path("demo.gpx"))));
+}
 
+TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointOnStandardOutput) {
+  ride(kDemoRide);
+  exportFile("1 --format gpx --tavix", "demo.gpx");
   // Without --out the bytes go to standard output.
   Result r = runKelvo("--home " + home_ + " export 1 --format gpx", Stderr::Drop);
   EXPECT_EQ(r.status, 0);
@@ -439,34 +457,38 @@ TEST_F(ExportCommandTest, PointsSharingASecondAndOnePointSegmentsGoOutAndComeBac
   expectGpxpyReadsBack(path("shared.gpx"), points, 3);
 }
 
-TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocales) {
+// The demo ride's three CSV files under one locale, as python's csv reads them.
+void ExportCommandTest::expectCsvFilesUnderLocale(const char* name, char delimiter) {
   ride(kDemoRide);
   ride(kSmallRide);
-  struct Locale {
-    const char* name;
-    char delimiter;
-  } locales[] = {{"en_US", ','}, {"de_DE", ';'}};
-  for (const Locale& l : locales) {
-    for (const char* kind : {"locations", "splits", "run"}) {
-      SCOPED_TRACE(std::string(l.name) + " " + kind);
-      const std::string file = std::string(l.name) + "-" + kind + ".csv";
-      const std::string text = exportFile(std::string("1 --format csv --csv ") + kind, file, l.name);
-      std::vector<std::vector<std::string>> rows = csv(path(file), l.delimiter);
-      ASSERT_GE(rows.size(), std::string(kind) == "run" ? 2u : 3u) << text.substr(0, 400);
-      for (const auto& row : rows) EXPECT_EQ(row.size(), 18u) << text.substr(0, 400);
-      // Date-times stand in quotes; the file's decimals follow the locale.
-      std::vector<std::string> raw = lines(text);
-      const std::size_t dateField = std::string(kind) == "run" ? 2 : 0;
-      EXPECT_EQ(rows[1][dateField].size(), 19u) << rows[1][dateField];
-      EXPECT_TRUE(has(raw[1], "\"" + rows[1][dateField] + "\"")) << raw[1];
-      const std::string& distance = rows[1][std::string(kind) == "run" ? 7 : 8];
-      EXPECT_TRUE(has(distance, l.delimiter == ';' ? "," : ".")) << distance;
-      if (std::string(kind) != "run") {
-        EXPECT_TRUE(has(rows[1][5], l.delimiter == ';' ? "," : ".")) << rows[1][5];
-      }
+  for (const char* kind : {"locations", "splits", "run"}) {
+    SCOPED_TRACE(std::string(name) + " " + kind);
+    const std::string file = std::string(name) + "-" + kind + ".csv";
+    const std::string text = exportFile(std::string("1 --format csv --csv ") + kind, file, name);
+    std::vector<std::vector<std::string>> rows = csv(path(file), delimiter);
+    ASSERT_GE(rows.size(), std::string(kind) == "run" ? 2u : 3u) << text.substr(0, 400);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 18u) << text.substr(0, 400);
+    // Date-times stand in quotes; the file's decimals follow the locale.
+    std::vector<std::string> raw = lines(text);
+    const std::size_t dateField = std::string(kind) == "run" ? 2 : 0;
+    EXPECT_EQ(rows[1][dateField].size(), 19u) << rows[1][dateField];
+    EXPECT_TRUE(has(raw[1], "\"" + rows[1][dateField] + "\"")) << raw[1];
+    const std::string& distance = rows[1][std::string(kind) == "run" ? 7 : 8];
+    EXPECT_TRUE(has(distance, delimiter == ';' ? "," : ".")) << distance;
+    if (std::string(kind) != "run") {
+      EXPECT_TRUE(has(rows[1][5], delimiter == ';' ? "," : ".")) << rows[1][5];
     }
   }
-  // The ride named, and no other: its own row, a competitor's ride too, and no totals row.
+}
+
+TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocalesUnitedStates) { expectCsvFilesUnderLocale("en_US", ','); }
+
+TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocalesGerman) { expectCsvFilesUnderLocale("de_DE", ';'); }
+
+// The ride named, and no other: its own row, a competitor's ride too, and no totals row.
+TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocalesHoldTheNamedRideAlone) {
+  ride(kDemoRide);
+  ride(kSmallRide);
   sqlExec(db(),
           "INSERT INTO competitor (competitorIconID, name, initials, share) VALUES (1, 'Ann', 'A', 0);"
           "UPDATE run SET competitorID=(SELECT MAX(competitorID) FROM competitor) WHERE runID=1");
@@ -480,7 +502,8 @@ TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocales) {
   }
 }
 
-TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
+// Two rides, the second a competitor's, whose route, notes, competitor and activity are named in hostile text.
+void ExportCommandTest::rideHostileNames() {
   ride(kSmallRide);
   ride(kSmallRide);
   std::string sqlText = kHostile;
@@ -503,7 +526,10 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
                  ", nameIsDefaultName=0 WHERE activityID=(SELECT activityID "
                  "FROM run WHERE runID=1);")
                     .c_str());
+}
 
+TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFilesGpx) {
+  rideHostileNames();
   for (const char* run : {"1", "2"}) {
     SCOPED_TRACE(run);
     const std::string name = std::string("hostile-") + run + ".gpx";
@@ -517,13 +543,20 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFiles) {
     }
   }
   EXPECT_TRUE(has(readAll(path("hostile-2.gpx")), "<tavix:competitorName>")) << "run 2 is the competitor's";
+}
+
+TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFilesKml) {
+  rideHostileNames();
   for (const char* run : {"1", "2"}) {
     const std::string name = std::string("hostile-") + run + ".kml";
     const std::string kml = exportFile(std::string(run) + " --format kml --tavix", name);
     expectWellFormed(path(name));
     EXPECT_TRUE(has(kml, "<Folder>\n<name>Tom &amp; Jerry's &lt;\"fast\"&gt; ]]&gt; caf")) << kml.substr(0, 3000);
   }
+}
 
+TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFilesCsv) {
+  rideHostileNames();
   exportFile("1 --format csv --csv run", "hostile.csv");
   std::vector<std::vector<std::string>> rows = csv(path("hostile.csv"), ',');
   ASSERT_EQ(rows.size(), 2u) << "ride 1's row alone";

@@ -94,18 +94,20 @@ const char* const kEditions[] = {"Pedaltrace", "Stridelo", "Amblewise"};
 
 // ---------------------------------------------------------------------------------------------------------
 
-class FixRateTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+// An edition, ridden or imported, and the rate compared with 1 Hz, in fractions of a second and in whole seconds.
+class FixRateTest : public ::testing::TestWithParam<std::tuple<const char*, bool, int>> {};
 
 TEST_P(FixRateTest, TheSamePathGivesTheSameFiguresAtEveryRate) {
   const std::string edition = std::get<0>(GetParam());
   const bool ride = std::get<1>(GetParam());
+  const int hz = std::get<2>(GetParam());
   Home home(edition);
   ASSERT_TRUE(home.launched());
   const std::vector<PathLeg> path = editionPath(edition);
   struct Rate {
     int hz;
     bool fraction;
-  } rates[] = {{1, true}, {5, true}, {5, false}, {10, true}, {10, false}, {20, true}, {20, false}};
+  } rates[] = {{1, true}, {hz, true}, {hz, false}};
   Figures base;
   for (const Rate& r : rates) {
     SCOPED_TRACE(::testing::Message() << edition << (ride ? " ride " : " import ") << r.hz << " Hz"
@@ -135,9 +137,12 @@ TEST_P(FixRateTest, TheSamePathGivesTheSameFiguresAtEveryRate) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, FixRateTest, ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
-                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Ride" : "Import");
+INSTANTIATE_TEST_SUITE_P(Editions, FixRateTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool(),
+                                            ::testing::Values(5, 10, 20)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool, int>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Ride" : "Import") +
+                                  "At" + std::to_string(std::get<2>(info.param)) + "Hz";
                          });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -187,41 +192,53 @@ TEST_P(FixesOfOneSecondTest, RideAndImportKeepEveryFixOfTheFirstSecond) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondTest, ::testing::ValuesIn(kEditions));
+
+// An edition and whether the path climbs or descends.
+class FixesOfOneSecondClimbTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+
 // The same climb at 5 Hz, in fractions of a second and in whole seconds: the import's calories keep the
 // climb, and so does the import of its export (which stamps whole seconds).
-TEST_P(FixesOfOneSecondTest, ImportsKeepTheClimbInTheirCalories) {
-  const std::string edition = GetParam();
+TEST_P(FixesOfOneSecondClimbTest, ImportsKeepTheClimbInTheirCalories) {
+  const std::string edition = std::get<0>(GetParam());
+  const double climb = std::get<1>(GetParam()) ? 0.3 : -0.3;
   Home home(edition);
   ASSERT_TRUE(home.launched());
   const double v = editionPath(edition)[1].speed;
-  const std::string levelFile = home.path("level.gpx");
-  ASSERT_TRUE(writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true));
-  const double level = home.figures(home.record(levelFile, false)).calories;
-  for (double climb : {0.3, -0.3}) {
-    std::vector<double> calories;
-    for (bool fraction : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << climb << " m/s"
-                                        << (fraction ? " in fractions of a second" : " in whole seconds"));
-      const std::string file = home.path(fraction ? "climb-f.gpx" : "climb-w.gpx");
-      ASSERT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), fraction));
-      const int runID = home.record(file, false);
-      ASSERT_GT(runID, 0);
-      calories.push_back(home.figures(runID).calories);
-      const std::string out = home.path("out.gpx");
-      const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
-      ASSERT_EQ(exported.status, 0) << exported.out;
-      calories.push_back(home.figures(home.record(out, false)).calories);
+  // A descent is compared with its own first import only.
+  double level = 0;
+  if (climb > 0) {
+    const std::string levelFile = home.path("level.gpx");
+    ASSERT_TRUE(writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true));
+    level = home.figures(home.record(levelFile, false)).calories;
+  }
+  std::vector<double> calories;
+  for (bool fraction : {true, false}) {
+    SCOPED_TRACE(::testing::Message() << climb << " m/s"
+                                      << (fraction ? " in fractions of a second" : " in whole seconds"));
+    const std::string file = home.path(fraction ? "climb-f.gpx" : "climb-w.gpx");
+    ASSERT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), fraction));
+    const int runID = home.record(file, false);
+    ASSERT_GT(runID, 0);
+    calories.push_back(home.figures(runID).calories);
+    const std::string out = home.path("out.gpx");
+    const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    calories.push_back(home.figures(home.record(out, false)).calories);
+  }
+  for (double c : calories) {
+    if (climb > 0) {
+      EXPECT_GT(c, level * 1.2) << "level " << level;
     }
-    for (double c : calories) {
-      if (climb > 0) {
-        EXPECT_GT(c, level * 1.2) << "level " << level;
-      }
-      EXPECT_NEAR(c, calories[0], calories[0] * 0.03);
-    }
+    EXPECT_NEAR(c, calories[0], calories[0] * 0.03);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondTest, ::testing::ValuesIn(kEditions));
+INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondClimbTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Up" : "Down");
+                         });
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -376,68 +393,95 @@ std::vector<std::vector<std::string>> segments(const std::string& gpx) {
   return out;
 }
 
+using Segs = std::vector<std::pair<std::size_t, std::size_t>>;
+
+struct SegmentsCase {
+  const char* name;
+  const char* param;
+  std::vector<double> times;  // of the points after the first segment
+  Segs segs;
+};
+
+const SegmentsCase kSegmentsCases[] = {
+    {"a one-point segment in the second the one before ends",
+     "OnePointSegmentInTheLastSecond",
+     {100},
+     {{0, 101}, {101, 102}}},
+    {"one-point segments, the first in that second",
+     "OnePointSegmentsTheFirstInTheLastSecond",
+     {100, 101, 102},
+     {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
+    {"one-point segments a second apart",
+     "OnePointSegmentsASecondApart",
+     {101, 102, 103},
+     {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
+    {"a segment of three points, all in that second",
+     "ThreePointsAllInTheLastSecond",
+     {100, 100, 100},
+     {{0, 101}, {101, 104}}},
+    {"a segment whose first point shares the second",
+     "AFirstPointSharingTheLastSecond",
+     {100, 101, 102},
+     {{0, 101}, {101, 104}}},
+};
+
+class SegmentsInOneSecondTest : public ::testing::TestWithParam<SegmentsCase> {};
+
 // Segments that meet in one second go out as they came in, each its own trkseg with its own points and
-// times, and come back as the same ride; the locations file gives each point its own height.
-TEST(SegmentsInOneSecondTest, GoOutAsTheyCameInAndComeBackTheSame) {
+// times, and come back as the same ride.
+TEST_P(SegmentsInOneSecondTest, GoOutAsTheyCameInAndComeBackTheSame) {
+  const SegmentsCase& c = GetParam();
   Home home("Pedaltrace");
   ASSERT_TRUE(home.launched());
   // 100 s at 10 m/s climbing 0.2 m/s, then points 5 m on and 1 m up each.
   std::vector<TrackFix> fixes;
   for (int t = 0; t <= 100; ++t) fixes.push_back({static_cast<double>(t), 10.0 * t, 200 + 0.2 * t});
   auto on = [&](double t, int n) { fixes.push_back({t, fixes.back().north + 5, fixes.back().altitude + n}); };
-  using Segs = std::vector<std::pair<std::size_t, std::size_t>>;
-  struct Case {
-    const char* name;
-    std::vector<double> times;  // of the points after the first segment
-    Segs segs;
-  } cases[] = {
-      {"a one-point segment in the second the one before ends", {100}, {{0, 101}, {101, 102}}},
-      {"one-point segments, the first in that second", {100, 101, 102}, {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
-      {"one-point segments a second apart", {101, 102, 103}, {{0, 101}, {101, 102}, {102, 103}, {103, 104}}},
-      {"a segment of three points, all in that second", {100, 100, 100}, {{0, 101}, {101, 104}}},
-      {"a segment whose first point shares the second", {100, 101, 102}, {{0, 101}, {101, 104}}},
-  };
-  int runID = 0;
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fixes.resize(101);
-    for (double t : c.times) on(t, 1);
-    const std::string file = home.path("segments.gpx");
-    ASSERT_TRUE(writeTrack(file, fixes, false, c.segs));
-    const int imported = home.record(file, false);
-    ASSERT_GT(imported, 0);
-    const std::string out = home.path("segments-out.gpx");
-    const Result exported = home.kelvo("export " + std::to_string(imported) + " --format gpx --out " + out);
-    ASSERT_EQ(exported.status, 0) << exported.out;
-    // Point for point, segment for segment, as written (heights with one decimal, as the export writes them).
-    std::vector<std::vector<std::string>> expected;
-    for (const auto& [from, to] : c.segs) {
-      expected.emplace_back();
-      for (std::size_t i = from; i < to; ++i) {
-        // As the file has them, then as the export writes them.
-        char lat[40], ele[40], point[160];
-        std::snprintf(lat, sizeof lat, "%.9f", 45.0 + fixes[i].north / kTrackEarthRadius * 180 / M_PI);
-        std::snprintf(ele, sizeof ele, "%.3f", fixes[i].altitude);
-        std::snprintf(point, sizeof point, " %.7f 7.0000000 %.1f %s ", std::strtod(lat, nullptr),
-                      std::strtod(ele, nullptr), trackTime(fixes[i].t, false).c_str());
-        expected.back().push_back(point);
-      }
+  SCOPED_TRACE(c.name);
+  for (double t : c.times) on(t, 1);
+  const std::string file = home.path("segments.gpx");
+  ASSERT_TRUE(writeTrack(file, fixes, false, c.segs));
+  const int imported = home.record(file, false);
+  ASSERT_GT(imported, 0);
+  const std::string out = home.path("segments-out.gpx");
+  const Result exported = home.kelvo("export " + std::to_string(imported) + " --format gpx --out " + out);
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  // Point for point, segment for segment, as written (heights with one decimal, as the export writes them).
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& [from, to] : c.segs) {
+    expected.emplace_back();
+    for (std::size_t i = from; i < to; ++i) {
+      // As the file has them, then as the export writes them.
+      char lat[40], ele[40], point[160];
+      std::snprintf(lat, sizeof lat, "%.9f", 45.0 + fixes[i].north / kTrackEarthRadius * 180 / M_PI);
+      std::snprintf(ele, sizeof ele, "%.3f", fixes[i].altitude);
+      std::snprintf(point, sizeof point, " %.7f 7.0000000 %.1f %s ", std::strtod(lat, nullptr),
+                    std::strtod(ele, nullptr), trackTime(fixes[i].t, false).c_str());
+      expected.back().push_back(point);
     }
-    EXPECT_EQ(segments(readAll(out)), expected);
-    const Figures first = home.figures(imported), back = home.figures(home.record(out, false));
-    EXPECT_NEAR(back.distance, first.distance, 0.01) << back << "\nfirst: " << first;
-    EXPECT_NEAR(back.ascent, first.ascent, 0.01) << back << "\nfirst: " << first;
-    EXPECT_NEAR(back.runTime, first.runTime, 0.01) << back << "\nfirst: " << first;
-    EXPECT_EQ(back.points, first.points);
-    runID = imported;
   }
+  EXPECT_EQ(segments(readAll(out)), expected);
+  const Figures first = home.figures(imported), back = home.figures(home.record(out, false));
+  EXPECT_NEAR(back.distance, first.distance, 0.01) << back << "\nfirst: " << first;
+  EXPECT_NEAR(back.ascent, first.ascent, 0.01) << back << "\nfirst: " << first;
+  EXPECT_NEAR(back.runTime, first.runTime, 0.01) << back << "\nfirst: " << first;
+  EXPECT_EQ(back.points, first.points);
+}
 
-  // Five fixes a second climbing 1 m each: the locations file gives each its own height.
+INSTANTIATE_TEST_SUITE_P(Cases, SegmentsInOneSecondTest, ::testing::ValuesIn(kSegmentsCases),
+                         [](const ::testing::TestParamInfo<SegmentsCase>& info) {
+                           return std::string(info.param.param);
+                         });
+
+// Five fixes a second climbing 1 m each: the locations file gives each its own height.
+TEST(SegmentsInOneSecondLocationsTest, EachPointOfASecondGoesOutWithItsOwnHeight) {
+  Home home("Pedaltrace");
+  ASSERT_TRUE(home.launched());
   std::vector<TrackFix> steep;
   for (int i = 0; i <= 300; ++i) steep.push_back({i / 5.0, 1.0 * i, 200.0 + i});
   const std::string file = home.path("steep.gpx");
   ASSERT_TRUE(writeTrack(file, steep, false));
-  runID = home.record(file, false);
+  const int runID = home.record(file, false);
   const std::string csv = home.path("steep.csv");
   const Result exported = home.kelvo("export " + std::to_string(runID) + " --format csv --csv locations --out " + csv);
   ASSERT_EQ(exported.status, 0) << exported.out;
@@ -456,22 +500,23 @@ TEST(SegmentsInOneSecondTest, GoOutAsTheyCameInAndComeBackTheSame) {
 
 // A track of 2,999.99998 m has three splits of a kilometre, ridden or imported, at any rate: the points'
 // single-precision running distance passing 3,000 m makes no fourth split of nothing.
-TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCovered) {
+void expectThreeSplits(int hz, bool ride) {
   Home home("Pedaltrace");
   ASSERT_TRUE(home.launched());
-  for (int hz : {1, 20}) {
-    const std::string file = home.path("split" + std::to_string(hz) + ".gpx");
-    ASSERT_TRUE(writeTrack(file, pathFixes({{600, 2999.99998 / 600, 0}}, hz), true));
-    for (bool ride : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << hz << " Hz " << (ride ? "ridden" : "imported"));
-      const int runID = home.record(file, ride);
-      ASSERT_GT(runID, 0);
-      const Result splits = home.kelvo("splits " + std::to_string(runID));
-      ASSERT_EQ(splits.status, 0) << splits.out;
-      EXPECT_EQ(count(splits.out, " km\t"), 3u) << splits.out;
-      EXPECT_TRUE(has(splits.out, "3,00 km\t10:00\t18,00 km/h")) << splits.out;
-    }
-  }
+  const std::string file = home.path("split" + std::to_string(hz) + ".gpx");
+  ASSERT_TRUE(writeTrack(file, pathFixes({{600, 2999.99998 / 600, 0}}, hz), true));
+  SCOPED_TRACE(::testing::Message() << hz << " Hz " << (ride ? "ridden" : "imported"));
+  const int runID = home.record(file, ride);
+  ASSERT_GT(runID, 0);
+  const Result splits = home.kelvo("splits " + std::to_string(runID));
+  ASSERT_EQ(splits.status, 0) << splits.out;
+  EXPECT_EQ(count(splits.out, " km\t"), 3u) << splits.out;
+  EXPECT_TRUE(has(splits.out, "3,00 km\t10:00\t18,00 km/h")) << splits.out;
 }
+
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredRiddenAt1Hz) { expectThreeSplits(1, true); }
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredImportedAt1Hz) { expectThreeSplits(1, false); }
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredRiddenAt20Hz) { expectThreeSplits(20, true); }
+TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredImportedAt20Hz) { expectThreeSplits(20, false); }
 
 }  // namespace

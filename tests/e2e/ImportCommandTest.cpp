@@ -77,6 +77,8 @@ void writeLongTrack(const std::string& path) {
   out << "</trkseg></trk></gpx>\n";
 }
 
+struct ExportCase;
+
 class ImportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
@@ -86,6 +88,7 @@ class ImportCommandTest : public ::testing::Test {
   std::string db() const { return dir_.path() + "/Documents/Kelvo.db"; }
   int count(const std::string& sql) { return sqlInt(db(), sql.c_str()); }
   std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
+  void exportAndImportAgain(const std::vector<ExportCase>& cases);
 
   ScratchDir dir_{"kelvo-import"};
 };
@@ -226,7 +229,15 @@ TEST_F(ImportCommandTest, TheRouteOfAnImportIsChosenWithTheRouteOption) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
 }
 
-TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
+struct ExportCase {
+  const char* args;
+  const char* file;
+  bool same;
+};
+
+// The small ride exported in each way and imported again: the same ride when `same`, a ride of its points
+// otherwise.
+void ImportCommandTest::exportAndImportAgain(const std::vector<ExportCase>& cases) {
   Result ride = kelvo("ride --gpx " + kFixtures + "/ride-small.gpx --every 100h");
   ASSERT_EQ(ride.status, 0) << ride.out;
   const char* summary =
@@ -246,15 +257,7 @@ TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
   };
   const std::string original = text(std::string(summary) + "1");
   ASSERT_FALSE(original.empty());
-  struct Case {
-    const char* args;
-    const char* file;
-    bool same;
-  } cases[] = {{"--format gpx --tavix", "a.gpx", true},
-               {"--format kml --tavix", "a.kml", true},
-               {"--format kml", "b.kml", false},
-               {"--format gpx", "b.gpx", false}};
-  for (const Case& c : cases) {
+  for (const ExportCase& c : cases) {
     SCOPED_TRACE(c.args);
     Result e = kelvo(std::string("export 1 ") + c.args + " --out " + path(c.file));
     ASSERT_EQ(e.status, 0) << e.out;
@@ -276,6 +279,14 @@ TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
       EXPECT_EQ(count("SELECT COUNT(*) FROM coordinate WHERE runID=" + id) > 0, true);
     }
   }
+}
+
+TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRide) {
+  exportAndImportAgain({{"--format gpx --tavix", "a.gpx", true}, {"--format kml --tavix", "a.kml", true}});
+}
+
+TEST_F(ImportCommandTest, ExportsComeBackAsTheSameRideOrItsPointsWithoutTheirExtensions) {
+  exportAndImportAgain({{"--format kml", "b.kml", false}, {"--format gpx", "b.gpx", false}});
   // The unconfirmed KML import went at the next launch.
   EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
 }
@@ -314,46 +325,54 @@ TEST_F(ImportCommandTest, CancelAndHostileFilesLeaveNoRun) {
 
 // A file the user put in the home's Inbox is read where it stands and stays there, whatever path names it;
 // imported, cancelled or refused, the file is as it was.
-TEST_F(ImportCommandTest, AFileInTheInboxIsReadWhereItStandsAndKept) {
+struct InboxCase {
+  const char* name;
+  const char* param;
+  const char* given;  // the path given to import, from the scratch folder
+  bool absolute;      // given with the scratch folder before it
+  bool good;          // the inbox file is a good track, or a cut one
+  const char* answer;
+  int status;
+  int runs;
+};
+
+class ImportInboxTest : public ImportCommandTest, public ::testing::WithParamInterface<InboxCase> {};
+
+TEST_P(ImportInboxTest, AFileInTheInboxIsReadWhereItStandsAndKept) {
+  const InboxCase& c = GetParam();
   const std::string inbox = dir_.path() + "/Documents/Inbox";
-  const std::string good = readAll(kImports + "two-segments.gpx");
-  const std::string bad = readAll(kImports + "truncated.gpx");
-  struct Case {
-    const char* name;
-    std::string given;  // the path given to import, from the scratch folder
-    const std::string* bytes;
-    const char* answer;
-    int status;
-    int runs;
-  };
-  const Case cases[] = {
-      {"absolute path", inbox + "/mine.gpx", &good, " --confirm", 0, 1},
-      {"relative path", "Documents/Inbox/mine.gpx", &good, " --confirm", 0, 1},
-      {"symbolic link outside", dir_.path() + "/link.gpx", &good, " --confirm", 0, 1},
-      {"second name outside", dir_.path() + "/second.gpx", &good, " --confirm", 0, 1},
-      {"second name of the same name", dir_.path() + "/other/mine.gpx", &good, " --confirm", 0, 1},
-      {"cancelled", inbox + "/mine.gpx", &good, " --cancel", 0, 0},
-      {"refused", inbox + "/mine.gpx", &bad, " --confirm", 1, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(dir_.path());
-    ASSERT_EQ(kelvo("db info").status, 0);
-    std::filesystem::create_directories(inbox);
-    std::filesystem::create_directories(dir_.path() + "/other");
-    std::ofstream(inbox + "/mine.gpx", std::ios::binary) << *c.bytes;
-    std::filesystem::create_symlink(inbox + "/mine.gpx", dir_.path() + "/link.gpx");
-    std::filesystem::create_hard_link(inbox + "/mine.gpx", dir_.path() + "/second.gpx");
-    std::filesystem::create_hard_link(inbox + "/mine.gpx", dir_.path() + "/other/mine.gpx");
-    const Result r = shell("cd " + dir_.path() + " && " + KELVO_EXE + " --home . --now 2011-05-01T08:00:00Z import " +
-                           c.given + c.answer);
-    EXPECT_EQ(r.status, c.status) << r.out;
-    EXPECT_FALSE(has(r.out, "No such file")) << r.out;
-    EXPECT_EQ(readAll(inbox + "/mine.gpx"), *c.bytes) << "the file the import read is gone or changed";
-    EXPECT_EQ(count("SELECT COUNT(*) FROM run"), c.runs);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
-  }
+  const std::string bytes = readAll(kImports + (c.good ? "two-segments.gpx" : "truncated.gpx"));
+  const std::string given = c.absolute ? dir_.path() + "/" + c.given : c.given;
+  SCOPED_TRACE(c.name);
+  std::filesystem::remove_all(dir_.path());
+  ASSERT_EQ(kelvo("db info").status, 0);
+  std::filesystem::create_directories(inbox);
+  std::filesystem::create_directories(dir_.path() + "/other");
+  std::ofstream(inbox + "/mine.gpx", std::ios::binary) << bytes;
+  std::filesystem::create_symlink(inbox + "/mine.gpx", dir_.path() + "/link.gpx");
+  std::filesystem::create_hard_link(inbox + "/mine.gpx", dir_.path() + "/second.gpx");
+  std::filesystem::create_hard_link(inbox + "/mine.gpx", dir_.path() + "/other/mine.gpx");
+  const Result r = shell("cd " + dir_.path() + " && " + KELVO_EXE + " --home . --now 2011-05-01T08:00:00Z import " +
+                         given + c.answer);
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_FALSE(has(r.out, "No such file")) << r.out;
+  EXPECT_EQ(readAll(inbox + "/mine.gpx"), bytes) << "the file the import read is gone or changed";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run"), c.runs);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ImportInboxTest,
+    ::testing::Values(
+        InboxCase{"absolute path", "AbsolutePath", "Documents/Inbox/mine.gpx", true, true, " --confirm", 0, 1},
+        InboxCase{"relative path", "RelativePath", "Documents/Inbox/mine.gpx", false, true, " --confirm", 0, 1},
+        InboxCase{"symbolic link outside", "SymbolicLinkOutside", "link.gpx", true, true, " --confirm", 0, 1},
+        InboxCase{"second name outside", "SecondNameOutside", "second.gpx", true, true, " --confirm", 0, 1},
+        InboxCase{"second name of the same name", "SecondNameOfTheSameName", "other/mine.gpx", true, true, " --confirm",
+                  0, 1},
+        InboxCase{"cancelled", "Cancelled", "Documents/Inbox/mine.gpx", true, true, " --cancel", 0, 0},
+        InboxCase{"refused", "Refused", "Documents/Inbox/mine.gpx", true, false, " --confirm", 1, 0}),
+    [](const ::testing::TestParamInfo<InboxCase>& info) { return std::string(info.param.param); });
 
 // A KML path written with blanks beside its commas, or several tuples to a line, imports the positions
 // gpsbabel reads from the same path written strictly (one "lon,lat,alt" a line; gpsbabel itself takes no

@@ -80,29 +80,34 @@ TEST_F(MapCommandTest, RendersAStoredRidesMapAndGraphs) {
   EXPECT_EQ(image.height, 480);
   EXPECT_GT(image.bluePixels, 100);  // the dashed path
 
+  EXPECT_EQ(kelvo("render map --run 9 --out " + png).status, 1);
+  EXPECT_EQ(kelvo("render map --run 1").status, 2);
+}
+
+TEST_F(MapCommandTest, RendersAStoredRidesMapAndGraphsOfSpeed) {
   // The graphs of the same ride: speed in mph over miles, with their axis labels.
   const std::string graphs = dir_ + "/graphs.png";
-  r = kelvo("render graphs --run 1 --dump --out " + graphs);
+  Result r = kelvo("render graphs --run 1 --dump --out " + graphs);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "GraphsView {0,44,320,367}")) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"mph\"")) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"4.0\"")) << r.out;
-  image = readPng(graphs, 0, 0);
+  const Png image = readPng(graphs, 0, 0);
   EXPECT_EQ(image.height, 480);
   EXPECT_GT(image.bluePixels, 100);
+}
 
+TEST_F(MapCommandTest, RendersAStoredRidesMapAndGraphsOfPace) {
+  const std::string graphs = dir_ + "/graphs.png";
   // A pace activity's graphs read in minutes a mile.
   ASSERT_EQ(kelvo("--now 2011-05-02T08:00:00Z ride --gpx " KELVO_SOURCE_DIR
                   "/resources/demo/demo-ride.gpx --every 0 --activity 1")
                 .status,
             0);
-  r = kelvo("render graphs --run 2 --dump --out " + graphs);
+  const Result r = kelvo("render graphs --run 2 --dump --out " + graphs);
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"min/mi\"")) << r.out;
   EXPECT_TRUE(has(r.out, "text=\"9:00\"")) << r.out;
-
-  EXPECT_EQ(kelvo("render map --run 9 --out " + png).status, 1);
-  EXPECT_EQ(kelvo("render map --run 1").status, 2);
 }
 
 TEST_F(MapCommandTest, OfflineTheScriptZoomsAndPansOverTheGrid) {

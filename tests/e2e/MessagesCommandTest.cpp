@@ -30,33 +30,57 @@ class MessagesCommandTest : public ::testing::Test {
     EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement;
     sqlite3_close(db);
   }
+  void rideWithEveryItem();
   ScratchDir dir_{"kelvo-messages"};
   const std::string home_ = dir_.path();
 };
 
-TEST_F(MessagesCommandTest, EveryTransportPrintsItsTextWithinItsLimit) {
+// A ride whose done messages carry every item, on every service.
+void MessagesCommandTest::rideWithEveryItem() {
   ASSERT_EQ(kelvo("ride --gpx " + kSmallRide + " --every 100h --done").status, 0);
   const std::string all = "11,0,2,3,4,5,12,9,10,18,19,7,6,1,8,20,13,14,15,16,21,22,23";
   sql("UPDATE twitter SET tweetOnDoneItems='" + all + "' WHERE key=1");
   sql("UPDATE facebook SET postOnDoneItems='" + all + "' WHERE key=1");
   sql("UPDATE dailymile SET sendOnDoneTitleItems='16,11,0,2', sendOnDoneMessageItems='" + all + "' WHERE key=1");
-  struct Case {
-    const char* transport;
-    std::size_t limit;
-  };
-  for (const Case& c :
-       {Case{"twitter", 140}, Case{"facebook", 255}, Case{"dailymile", 510}, Case{"email", 0}, Case{"calendar", 0}}) {
-    Result r = kelvo(std::string("messages --run 1 --type done --transport ") + c.transport);
-    ASSERT_EQ(r.status, 0) << c.transport << r.out;
-    EXPECT_TRUE(has(r.out, "time 3:00") || has(r.out, "Time: 3:00")) << c.transport << "\n" << r.out;
-    if (c.limit) {
-      EXPECT_LT(ns::utf16Length(r.out), c.limit) << c.transport << "\n" << r.out;
-    }
+}
+
+struct TransportCase {
+  const char* transport;
+  std::size_t limit;
+};
+
+class MessagesTransportTest : public MessagesCommandTest, public ::testing::WithParamInterface<TransportCase> {};
+
+TEST_P(MessagesTransportTest, EveryTransportPrintsItsTextWithinItsLimit) {
+  const TransportCase& c = GetParam();
+  rideWithEveryItem();
+  ASSERT_FALSE(HasFatalFailure());
+  Result r = kelvo(std::string("messages --run 1 --type done --transport ") + c.transport);
+  ASSERT_EQ(r.status, 0) << c.transport << r.out;
+  EXPECT_TRUE(has(r.out, "time 3:00") || has(r.out, "Time: 3:00")) << c.transport << "\n" << r.out;
+  if (c.limit) {
+    EXPECT_LT(ns::utf16Length(r.out), c.limit) << c.transport << "\n" << r.out;
   }
-  Result tweet = kelvo("messages --run 1 --type done --transport twitter");
-  EXPECT_TRUE(has(tweet.out, "@pedaltrace")) << tweet.out;
-  Result dailymile = kelvo("messages --run 1 --type done --transport dailymile");
-  EXPECT_TRUE(has(dailymile.out, "title:\nCycle")) << dailymile.out;
+  // The same text names the sender's account, or carries a title.
+  if (std::string(c.transport) == "twitter") {
+    EXPECT_TRUE(has(r.out, "@pedaltrace")) << r.out;
+  }
+  if (std::string(c.transport) == "dailymile") {
+    EXPECT_TRUE(has(r.out, "title:\nCycle")) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, MessagesTransportTest,
+                         ::testing::Values(TransportCase{"twitter", 140}, TransportCase{"facebook", 255},
+                                           TransportCase{"dailymile", 510}, TransportCase{"email", 0},
+                                           TransportCase{"calendar", 0}),
+                         [](const ::testing::TestParamInfo<TransportCase>& info) {
+                           return std::string(info.param.transport);
+                         });
+
+TEST_F(MessagesCommandTest, EveryTransportPrintsItsTextWithinItsLimitForARunAndATypeThatAreNot) {
+  rideWithEveryItem();
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(kelvo("messages --run 9 --type done --transport email").status, 1);
   EXPECT_EQ(kelvo("messages --run 1 --type later --transport email").status, 2);
 }

@@ -70,6 +70,20 @@ class RideEndedTest : public ::testing::Test {
     return n;
   }
 
+  // A stored ride and what an ended command left: the home's files as the demo finds them.
+  std::map<std::string, std::string> rideBeforeTheDemo() {
+    EXPECT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
+    std::ofstream(home_ + "/Documents/Pedaltrace-Cycle-20110501-0800.kml.tmp-999999-2") << "half";
+    EXPECT_EQ(sqlInt(db_, "SELECT runState FROM kelvo WHERE key=1"), 3);
+    return homeFiles();
+  }
+  void expectTheRecorderOnTheFinishedRide() {
+    EXPECT_EQ(sqlInt(db_, "SELECT runState FROM kelvo WHERE key=1"), 3);
+    EXPECT_EQ(sqlInt(db_, "SELECT currentRunID FROM kelvo WHERE key=1"), 1);
+    const Result screen = kelvo("render run --out " + home_ + "/run.png --dump");
+    EXPECT_TRUE(has(screen.out, "text=\"Finished May 1, 2011")) << screen.out;
+  }
+
   ScratchDir dir_{"kelvo-ride-ended"};
   const std::string home_ = dir_.path();
   const std::string db_ = home_ + "/Documents/Kelvo.db";
@@ -268,31 +282,36 @@ TEST_F(RideEndedTest, TheNextCommandClearsWhatEndedWritersLeft) {
 // A demo plays a stored ride and leaves the home as it found it, finished or ended by any signal, on the fake
 // clock or the real one: the recorder's row still on the finished ride (the run screen shows it), no journal
 // beside the database, no file changed, not even what ended commands left.
-TEST_F(RideEndedTest, ADemoLeavesTheHomeAsItFoundIt) {
-  ASSERT_EQ(kelvo("ride --gpx " + track_ + " --every 100h").status, 0);
-  std::ofstream(home_ + "/Documents/Pedaltrace-Cycle-20110501-0800.kml.tmp-999999-2") << "half";
-  const auto before = homeFiles();
-  ASSERT_EQ(sqlInt(db_, "SELECT runState FROM kelvo WHERE key=1"), 3);
+class DemoEndedTest : public RideEndedTest, public ::testing::WithParamInterface<bool> {};
 
+TEST_F(RideEndedTest, ADemoLeavesTheHomeAsItFoundIt) {
+  const auto before = rideBeforeTheDemo();
+  ASSERT_FALSE(HasFailure());
   const Result r = kelvo("demo --run 1 --ratio 10 --every 100h");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "demo of ride 1: ended")) << r.out;
   EXPECT_TRUE(homeFiles() == before) << "the finished demo changed the home";
-  for (const bool realTime : {false, true}) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-      SCOPED_TRACE(std::string(realTime ? "real time, " : "fake clock, ") + ::strsignal(sig));
-      std::vector<std::string> args{"--home", home_};
-      if (realTime) args.push_back("--real-time");
-      for (const char* a : {"demo", "--run", "1", "--ratio", "10", "--every", "1s"}) args.push_back(a);
-      EXPECT_TRUE(endKelvoPausedAt(args, "demo-playing", sig, out_)) << readAll(out_);
-      EXPECT_FALSE(fs::exists(db_ + "-journal"));
-      EXPECT_TRUE(homeFiles() == before) << "the ended demo changed the home";
-    }
-  }
-  EXPECT_EQ(sqlInt(db_, "SELECT runState FROM kelvo WHERE key=1"), 3);
-  EXPECT_EQ(sqlInt(db_, "SELECT currentRunID FROM kelvo WHERE key=1"), 1);
-  const Result screen = kelvo("render run --out " + home_ + "/run.png --dump");
-  EXPECT_TRUE(has(screen.out, "text=\"Finished May 1, 2011")) << screen.out;
+  expectTheRecorderOnTheFinishedRide();
 }
+
+TEST_P(DemoEndedTest, ADemoLeavesTheHomeAsItFoundItEndedByAnySignal) {
+  const bool realTime = GetParam();
+  const auto before = rideBeforeTheDemo();
+  ASSERT_FALSE(HasFailure());
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(std::string(realTime ? "real time, " : "fake clock, ") + ::strsignal(sig));
+    std::vector<std::string> args{"--home", home_};
+    if (realTime) args.push_back("--real-time");
+    for (const char* a : {"demo", "--run", "1", "--ratio", "10", "--every", "1s"}) args.push_back(a);
+    EXPECT_TRUE(endKelvoPausedAt(args, "demo-playing", sig, out_)) << readAll(out_);
+    EXPECT_FALSE(fs::exists(db_ + "-journal"));
+    EXPECT_TRUE(homeFiles() == before) << "the ended demo changed the home";
+  }
+  expectTheRecorderOnTheFinishedRide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, DemoEndedTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "RealTime" : "FakeClock");
+});
 
 }  // namespace

@@ -144,8 +144,11 @@ TEST_F(RunHistoryCommandTest, TheListsWithTheirIconsAndHeaders) {
   r = kelvo("runs --route 1");
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Dam loop");
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+}
+
+TEST_F(RunHistoryCommandTest, TheListsWithTheirIconsAndHeadersOfCompetitorsAndPaths) {
   // Every competitor's runs: the competitor's one run, with its drawn pin, and no header.
-  r = kelvo("runs --competitor -2");
+  Result r = kelvo("runs --competitor -2");
   EXPECT_EQ(r.out.rfind("\n4\tdrawn\t", 0), 0u) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
   EXPECT_EQ(kelvo("runs --competitor 1").out.rfind("Ann Rider\n4\t", 0), 0u);
@@ -249,24 +252,29 @@ TEST_F(RunHistoryCommandTest, TheRecordAndTheSplits) {
             "activity\tCycle\nofficial\tNo\nnotes\t\naction\tE-mail Export\n");
   EXPECT_FALSE(has(kelvo("run 2").out, "Splits"));
   EXPECT_EQ(kelvo("run 99").status, 1);
+}
 
+TEST_F(RunHistoryCommandTest, TheRecordAndTheSplitsOfAShortAndALongRide) {
   // A short ride has no splits; the demo ride's last one ends at its whole distance.
   EXPECT_EQ(kelvo("splits 2").out, "split\tride time\tavg speed\tfastest\tascent\tdescent\tcalories\n");
-  r = kelvo("splits 1");
+  Result r = kelvo("splits 1");
   EXPECT_TRUE(has(r.out, "\n1.00 mi\t5:57\t10.08 mph\t21.41 mph\t0 ft\t0 ft\t50\n")) << r.out;
   EXPECT_TRUE(has(r.out, "\n4.70 mi\t22:18\t")) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out;
+}
+
+TEST_F(RunHistoryCommandTest, TheRecordAndTheSplitsInTheActivitysUnits) {
   // Kilometres for the ride's activity, feet still for the application: distances and rates follow the
   // activity, climb the application; an activity type without calories has six lines.
   sqlExec(db(), "UPDATE activity SET distanceMeasure=2 WHERE activityID=4");
-  r = kelvo("splits 1");
+  Result r = kelvo("splits 1");
   EXPECT_TRUE(has(r.out, "\n1.00 km\t")) << r.out;
   EXPECT_TRUE(has(r.out, " km/h\t")) << r.out;
   EXPECT_TRUE(has(r.out, " ft\t")) << r.out;
   EXPECT_FALSE(has(r.out, " m\t")) << r.out;
   sqlExec(db(), "UPDATE run SET activityID=6 WHERE runID=1");
-  EXPECT_EQ(kelvo("splits 1").out.substr(0, kelvo("splits 1").out.find('\n')),
-            "split\tski time\tavg pace\tfastest\tascent\tdescent");
+  r = kelvo("splits 1");
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "split\tski time\tavg pace\tfastest\tascent\tdescent");
 }
 
 // Each accepted edit is in the run's row at once; changes under the thresholds are dropped.
@@ -284,10 +292,15 @@ TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
   EXPECT_EQ(flags(2), 1);
   EXPECT_EQ(sqlInt(db(), "SELECT strftime('%s', startTime) FROM run WHERE runID=2"), start + 60);
   EXPECT_EQ(sqlInt(db(), "SELECT userHash='' FROM run WHERE runID=2"), 1);
+}
 
+// The edits after a start time edit (flag 1), its flag set in the row as that edit leaves it.
+TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlagsForDistanceAndEnergy) {
+  sqlExec(db(), "UPDATE run SET calories=1, runEditFlags=1 WHERE runID=2");
+  const std::string edit = openOwnRun(3) + "tap Edit\n";
   // The distance picker closed untouched changes nothing, though its wheels round 900 m to 901.2 m; a
   // hundredth more is a change that recomputes the energy.
-  r = script(edit + "row 0 3\nback\n");
+  Result r = script(edit + "row 0 3\nback\n");
   EXPECT_EQ(flags(2), 1);
   EXPECT_EQ(value("distance", 2), 900001);
   EXPECT_EQ(value("calories", 2), 1000);
@@ -306,9 +319,15 @@ TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlags) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(value("calories", 2), 0);
   EXPECT_EQ(flags(2), 1 | 8);
+}
+
+// The edits after those of the start time and distance (flags 1 and 8), set in the row as they leave it.
+TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlagsForSpeedAndKilojoules) {
+  sqlExec(db(), "UPDATE run SET runEditFlags=9 WHERE runID=2");
+  const std::string edit = openOwnRun(3) + "tap Edit\n";
   // The fastest speed picker closed untouched still writes and sets 64.
   sqlExec(db(), "UPDATE run SET maxSpeed=5 WHERE runID=2");
-  r = script(edit + "row 0 5\nback\n");
+  Result r = script(edit + "row 0 5\nback\n");
   EXPECT_EQ(flags(2), 1 | 8 | 64);
   EXPECT_EQ(value("round(maxSpeed * 3600 / 1609.344, 2)", 2, 100), 1118);
 

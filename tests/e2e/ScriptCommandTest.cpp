@@ -91,32 +91,41 @@ TEST_F(ScriptCommandTest, WrongStepsAreReportedAndTheScriptGoesOn) {
 
 // A step that cannot be done, for whatever reason, is said at its line on standard error, and the script goes
 // on to its end and ends with status 1; from a file and from standard input alike.
-TEST_F(ScriptCommandTest, EveryStepThatCannotBeDoneFailsTheScript) {
-  struct Case {
-    std::string step, says;
-  } cases[] = {
-      {"tab 2", "failed: no tab bar: launch first"},
-      {"row x 1", "failed: row takes a section and a row: S R"},
-      {"delete 0 y", "failed: delete takes a section and a row: S R"},
-      {"switch z 0", "failed: switch takes a section and a row: S R"},
-      {"spin a 1", "failed: spin takes a wheel and a row: C R"},
-      {"alert one", "failed: alert takes a button number"},
-      {"row 0", "row: takes 2 arguments"},
-  };
-  for (const Case& c : cases) {
-    for (const bool fromStdin : {false, true}) {
-      SCOPED_TRACE(c.step + (fromStdin ? " from standard input" : ""));
-      const std::string text = "show choice\n" + c.step + "\npng " + dir_ + "/after.png\n";
-      std::ofstream(dir_ + "/script.txt") << text;
-      const std::string script = fromStdin ? "script - < " + dir_ + "/script.txt" : "script " + dir_ + "/script.txt";
-      const Result out = runKelvo("--home " + dir_ + "/home " + script, Stderr::Drop);
-      const Result err = runKelvo("--home " + dir_ + "/home " + script, Stderr::Only);
-      EXPECT_EQ(out.status, 1) << out.out;
-      EXPECT_EQ(err.out, "kelvo script: line 2: " + c.says + "\n");
-      EXPECT_TRUE(has(out.out, "> " + c.step + "\n> png ")) << "the script went on\n" << out.out;
-    }
+struct FailingStep {
+  const char* param;
+  std::string step, says;
+};
+
+class ScriptFailingStepTest : public ScriptCommandTest, public ::testing::WithParamInterface<FailingStep> {};
+
+TEST_P(ScriptFailingStepTest, EveryStepThatCannotBeDoneFailsTheScript) {
+  const FailingStep& c = GetParam();
+  for (const bool fromStdin : {false, true}) {
+    SCOPED_TRACE(c.step + (fromStdin ? " from standard input" : ""));
+    const std::string text = "show choice\n" + c.step + "\npng " + dir_ + "/after.png\n";
+    std::ofstream(dir_ + "/script.txt") << text;
+    const std::string script = fromStdin ? "script - < " + dir_ + "/script.txt" : "script " + dir_ + "/script.txt";
+    const Result out = runKelvo("--home " + dir_ + "/home " + script, Stderr::Drop);
+    const Result err = runKelvo("--home " + dir_ + "/home " + script, Stderr::Only);
+    EXPECT_EQ(out.status, 1) << out.out;
+    EXPECT_EQ(err.out, "kelvo script: line 2: " + c.says + "\n");
+    EXPECT_TRUE(has(out.out, "> " + c.step + "\n> png ")) << "the script went on\n" << out.out;
   }
-  // Standard input that cannot be read is no empty script.
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ScriptFailingStepTest,
+    ::testing::Values(FailingStep{"TabBeforeLaunch", "tab 2", "failed: no tab bar: launch first"},
+                      FailingStep{"RowOfNoSection", "row x 1", "failed: row takes a section and a row: S R"},
+                      FailingStep{"DeleteOfNoRow", "delete 0 y", "failed: delete takes a section and a row: S R"},
+                      FailingStep{"SwitchOfNoSection", "switch z 0", "failed: switch takes a section and a row: S R"},
+                      FailingStep{"SpinOfNoWheel", "spin a 1", "failed: spin takes a wheel and a row: C R"},
+                      FailingStep{"AlertOfNoButton", "alert one", "failed: alert takes a button number"},
+                      FailingStep{"RowWithOneArgument", "row 0", "row: takes 2 arguments"}),
+    [](const ::testing::TestParamInfo<FailingStep>& info) { return std::string(info.param.param); });
+
+// Standard input that cannot be read is no empty script.
+TEST_F(ScriptCommandTest, EveryStepThatCannotBeDoneFailsTheScriptAndSoDoesUnreadableStandardInput) {
   const Result closed = runKelvo("--home " + dir_ + "/home script - <&-", Stderr::Only);
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.out, "kelvo script: cannot read standard input: Bad file descriptor\n");
