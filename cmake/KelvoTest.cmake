@@ -21,6 +21,9 @@ function(kelvo_test_pch name)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <functional> <map> <memory>
     <string> <vector>)
   kelvo_test_unoptimised(${name})
+  # File-level helpers: see tests/CMakeLists.txt (unity batches).
+  target_compile_definitions(${name} PRIVATE KELVO_FILE_NS=)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_UNIQUE_ID KELVO_FILE_NS)
 endfunction()
 
 # In the sanitizer builds the test sources compile without optimisation: the tests' own code runs little

@@ -15,7 +15,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Step = std::function<void(Announcement&)>;
 
@@ -238,5 +238,5 @@ TEST_F(AnnouncementBuilderTest, EveryClipOfTheTableIsThereInOneFormat) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

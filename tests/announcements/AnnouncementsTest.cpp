@@ -21,7 +21,7 @@
 #include "support/RaceHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Heard {
   std::string names;
@@ -331,5 +331,5 @@ TEST_F(AnnouncementsTest, WhiteListsPassExactNames) {
     EXPECT_EQ(Announcements::okWithUserWhiteList(c.list, c.name), c.passes) << "[" << c.list << "] " << c.name;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -24,7 +24,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct RecordingSink : audio::AudioSink {
   struct Piece {
@@ -258,5 +258,5 @@ TEST_F(AudioListTest, PausedMusicResumesAndStoppedMusicStaysOff) {
   EXPECT_EQ(music.playbackState(), audio::kMusicPlaybackStateStopped);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -14,7 +14,7 @@
 #include "recording/Model.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RemoteControlTest : public RecordsTest {
  protected:
@@ -76,5 +76,5 @@ TEST_F(RemoteControlTest, ClicksAfterLaunchAndTooCloseTogether) {
   EXPECT_EQ(heardAt_, (std::vector<double>{9, 33}));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -41,7 +41,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -395,5 +395,5 @@ TEST_F(VoiceSettingsScreenTest, ReinstallingTheSelectedVoiceSelectsItAgain) {
   EXPECT_EQ(queryString("SELECT selectedVoiceID FROM kelvo WHERE key=1"), "kitvoice");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -32,7 +32,7 @@
 #include "ui/Device.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -582,5 +582,5 @@ TEST_F(VoicesTest, SortedByInterfaceLanguageThenDescription) {
   EXPECT_EQ(voice("c")->voiceLocaleDescription(), "English (United Kingdom)");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -31,7 +31,7 @@
 #include "ui/Application.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -273,5 +273,5 @@ TEST_F(AnalyticsTest, EncryptedTextDecryptsWithTheFixedKey) {
   EXPECT_EQ(std::string(plain->begin(), plain->end()), "runs=3&weight=70");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -18,7 +18,7 @@
 #include "support/HttpTestServer.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr double kEligibleRunTime = 72960;
 constexpr double kEligibleAge = 259201;
@@ -152,5 +152,5 @@ TEST_F(AppiraterTest, LaterAsksAgainCancelAndRateDoNot) {
   EXPECT_TRUE(defaults().boolForKey("kAppiraterDeclinedToRate"));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

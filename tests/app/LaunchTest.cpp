@@ -34,7 +34,7 @@
 #include "ui/TabBarController.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class LaunchTest : public ::testing::Test {
  protected:
@@ -422,5 +422,5 @@ TEST_F(LaunchTest, TheUncaughtExceptionHandlerLogsRecordsAndReleasesOnce) {
   appHost_.forget();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -20,7 +20,7 @@
 #include "ui/Device.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -425,5 +425,5 @@ TEST_F(LifecycleTest, HastaLaVistaReleasesEverythingAndExitsASecondLater) {
   appHost_.forget();  // released already
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -12,7 +12,7 @@
 #include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AnnounceCommandTest : public ::testing::Test {
  protected:
@@ -287,5 +287,5 @@ TEST_F(AnnounceCommandTest, TheRemotesTimeline) {
   EXPECT_EQ(said[2].substr(0, 15), "said at 22.5 s:");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -16,7 +16,7 @@
 #include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -78,4 +78,4 @@ TEST(ArabicDateSpeak, TheVoiceIsListedAndReadsADate) {
   EXPECT_GT(sound.loudest, 1000);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -9,7 +9,7 @@
 #include "TestPaths.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
 
@@ -115,5 +115,5 @@ TEST_F(CalendarCommandTest, WithSyncOnAFinishedRideIsInTheCalendarFile) {
             "Ride Time: 3:00\n");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -15,7 +15,7 @@
 #include "TestPaths.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -170,5 +170,5 @@ INSTANTIATE_TEST_SUITE_P(Moments, CalendarBulkEndedTest,
                                   (info.param.point[9] == 'u' ? "UndoWritten" : "Changed");
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -18,7 +18,7 @@
 #include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -122,4 +122,4 @@ TEST(CatalanSpeak, TheVoiceIsListedAndReadsDatesTimesAndNumbers) {
   EXPECT_GT(loudest, 1000);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

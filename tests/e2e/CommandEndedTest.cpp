@@ -20,7 +20,7 @@
 #include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -208,5 +208,5 @@ TEST_F(CommandEndedTest, QuitEndsACommandAsInterruptDoesWithoutACoreFile) {
   EXPECT_EQ(runs(home_), 2);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

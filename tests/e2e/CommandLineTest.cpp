@@ -20,7 +20,7 @@
 #include "support/Fixtures.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -724,5 +724,5 @@ TEST_F(CommandLineTest, AHomeThatCannotBeMadeIsSaidSafely) {
   EXPECT_FALSE(has(full.out, "\x1b")) << full.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

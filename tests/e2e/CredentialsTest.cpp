@@ -28,7 +28,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 using test::FakeDailymile;
@@ -325,5 +325,5 @@ TEST_F(CredentialsTest, ServicesEchoingEachRequestInTheirRefusalLeaveNoSecretInT
     for (const std::string& secret : secrets) EXPECT_FALSE(has(text, secret)) << secret << " in:\n" << text;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -11,7 +11,7 @@
 #include "speech/lang/CzechTestVoice.h"
 #include "support/voicekit/LanguageKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -52,4 +52,4 @@ TEST(CzechSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   EXPECT_GT(sound.loudest, 1000);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

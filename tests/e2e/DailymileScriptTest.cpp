@@ -17,7 +17,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeDailymile;
 using test::FakeServices;
@@ -102,5 +102,5 @@ TEST_P(DailymileScriptTest, SignInThroughTheBrowserThenTheFeed) {
 
 INSTANTIATE_TEST_SUITE_P(Editions, DailymileScriptTest, ::testing::Values("Pedaltrace", "Stridelo", "Amblewise"));
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -13,7 +13,7 @@
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -86,4 +86,4 @@ TEST_F(LanguageVoicesTest, EachVoiceIsListedAndSpeaksASentence) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -15,7 +15,7 @@
 #include "TestPaths.h"
 #include "storage/UpgradeFixture.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -353,4 +353,4 @@ TEST_F(DbCommandTest, ACopyThatFailsInTheHomeNamesTheCopy) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

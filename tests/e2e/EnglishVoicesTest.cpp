@@ -16,7 +16,7 @@
 #include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -152,4 +152,4 @@ TEST(EnglishVoices, EachVoiceReadsADateATimeAndAmounts) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

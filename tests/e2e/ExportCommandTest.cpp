@@ -19,7 +19,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -646,4 +646,4 @@ TEST_F(ExportCommandTest, UsageAndRidesWithNothingToWrite) {
       << r.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -15,7 +15,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeFacebook;
 using test::FakeServices;
@@ -134,5 +134,5 @@ TEST_F(FacebookScriptTest, LoginInTheInAppDialogThenTheWall) {
   EXPECT_TRUE(facebook->refused().empty());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

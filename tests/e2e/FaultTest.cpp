@@ -23,7 +23,7 @@
 #include "storage/UpgradeFixture.h"
 #include "support/VoiceArchives.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -776,4 +776,4 @@ TEST_F(FaultTest, ALogThatCannotBeWrittenIsSaidOnceOnStderr) {
   EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

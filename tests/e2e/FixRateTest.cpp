@@ -16,7 +16,7 @@
 #include "E2ESupport.h"
 #include "RateTrack.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -519,4 +519,4 @@ TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredImportedAt1Hz) { expectThr
 TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredRiddenAt20Hz) { expectThreeSplits(20, true); }
 TEST(SplitsTest, ASplitIsCountedOnlyForDistanceCoveredImportedAt20Hz) { expectThreeSplits(20, false); }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -60,4 +60,4 @@ TEST_P(GoldenReplayTest, DemoRideMatchesTheCheckedInOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, GoldenReplayTest, ::testing::Values("txt", "json"));
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

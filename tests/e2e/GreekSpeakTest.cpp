@@ -14,7 +14,7 @@
 #include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -159,4 +159,4 @@ TEST(GreekSpeak, TheReadersSpeakDatesTimesAndAmounts) {
   EXPECT_GT(loud, 1000);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -5,7 +5,7 @@
 
 #include "E2ESupport.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -23,4 +23,4 @@ TEST(HelpScriptTest, ALinkOfTheHelpPageSwitchesTabs) {
   EXPECT_EQ(r.out.find("UIWebView", dump), std::string::npos) << r.out.substr(dump);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -22,7 +22,7 @@
 #include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -321,5 +321,5 @@ TEST_F(HomeFIFOTest, AVoicesListOrDescriptionIsSaidAsWhatItIs) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

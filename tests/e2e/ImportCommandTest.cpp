@@ -20,7 +20,7 @@
 #include "TestPaths.h"
 #include "support/HttpTestServer.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 using kelvo::test::HttpTestServer;
@@ -714,4 +714,4 @@ TEST_F(ImportCommandTest, ScreensDrivenByScript) {
             1);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

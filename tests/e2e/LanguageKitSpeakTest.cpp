@@ -16,7 +16,7 @@
 #include "support/voicekit/LangBench.h"
 #include "support/voicekit/LanguageKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 namespace kit = speech::kit;
@@ -252,4 +252,4 @@ TEST_P(LanguageKitSpeakTest, WordAndTagEventsNameWhatWasSaid) {
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageKitSpeakTest, ::testing::ValuesIn(kTimes),
                          [](const ::testing::TestParamInfo<TimeCase>& info) { return std::string(info.param.code); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 namespace fs = std::filesystem;
@@ -170,4 +170,4 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"script", "script {OUT}/tap.txt"}, CommandCase{"launch", "launch", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -7,7 +7,7 @@
 #include "E2ESupport.h"
 #include "storage/UpgradeFixture.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -163,4 +163,4 @@ TEST_F(LaunchCommandTest, AUrlIsHandedOverOnlyAfterTheTabBarStands) {
   EXPECT_EQ(runKelvo("--home " + home_ + " launch --bogus", Stderr::Drop).status, 2);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

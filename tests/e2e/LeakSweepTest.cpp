@@ -8,7 +8,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -85,4 +85,4 @@ const Sweep kSweeps[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, LeakSweepTest, ::testing::ValuesIn(kSweeps),
                          [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -8,7 +8,7 @@
 
 #include "E2ESupport.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -94,4 +94,4 @@ TEST_F(LifecycleScriptTest, RideStepsNeedTheApplication) {
   EXPECT_NE(r.out.find("failed: start needs the application: launch first"), std::string::npos) << r.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -142,10 +142,6 @@ TEST_F(MapCommandTest, OfflineTheScriptZoomsAndPansOverTheGrid) {
   EXPECT_EQ(int(image.g), 192);
 }
 
-}  // namespace
-
-namespace {
-
 // The Y axis labels of the last graphs dump, by value, with their centre's y:
 // the rate chart's above the view's middle, the altitude chart's below it.
 struct YLabels {
@@ -180,8 +176,6 @@ bool risesUpwards(const std::map<double, double>& labels) {
   }
   return labels.size() >= 2;
 }
-
-}  // namespace
 
 // A live ride whose average has dropped below half its speed (it stood a
 // minute at the start), so with the graphs limit on its whole speed line is
@@ -221,3 +215,4 @@ TEST(GraphsLiveTest, TheGraphsTabDuringARideRisesUpwardsAndPegsInRed) {
   EXPECT_GT(red, 50);
   EXPECT_LE(bottom - top, 3);
 }
+}  // namespace KELVO_FILE_NS

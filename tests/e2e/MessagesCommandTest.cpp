@@ -13,7 +13,7 @@
 #include "support/FakeServices.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeServices;
 
@@ -115,5 +115,5 @@ TEST_F(MessagesCommandTest, ARideWithEmailUpdatesDeliversItsEmails) {
   EXPECT_TRUE(has(done, "Ride Time: 3:00\nDistance: ")) << done;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

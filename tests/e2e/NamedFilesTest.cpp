@@ -31,7 +31,7 @@
 #include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -816,5 +816,5 @@ TEST_F(NamedFilesTest, ASignalAfterAStoreOrAReplacementSaysWhatStays) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

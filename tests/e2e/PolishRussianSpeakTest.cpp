@@ -11,7 +11,7 @@
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -90,4 +90,4 @@ TEST_F(PolishRussianSpeakTest, EachLanguageSpeaksASentenceWithItsWordEvents) {
   expectSound(russian);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

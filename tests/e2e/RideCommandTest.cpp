@@ -18,7 +18,7 @@
 #include "foundation/codec/SBJsonWriter.h"
 #include "ns/Value.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 using kelvo::SBJsonParser;
@@ -593,4 +593,4 @@ TEST_F(RideCommandTest, ARideKilledBeforeItsCommitLeavesNoCalendarEventOrUpload)
   EXPECT_EQ(mapUploads().size(), 2u) << "the map file and its request";
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -18,7 +18,7 @@
 #include "EndedKelvo.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 namespace fs = std::filesystem;
@@ -314,4 +314,4 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DemoEndedTest, ::testing::Bool(), [](const ::te
   return std::string(info.param ? "RealTime" : "FakeClock");
 });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -26,7 +26,7 @@
 #include "support/FakeServices.h"
 #include "support/FakeTwitter.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -385,4 +385,4 @@ TEST_F(RideLiveLockTest, ALockCostsNeitherTheRaceNorTheMessages) {
   EXPECT_EQ(entries, 1) << said;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -32,7 +32,7 @@
 #include "support/FakeTwitter.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeDailymile;
 using test::FakeFacebook;
@@ -416,5 +416,5 @@ TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogg
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

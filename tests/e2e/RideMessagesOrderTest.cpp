@@ -25,7 +25,7 @@
 #include "support/FakeTwitter.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeDailymile;
 using test::FakeFacebook;
@@ -155,5 +155,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TwitterStopThenDone", Service::Twitter, false, {"start", "stop", "done"}, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -17,7 +17,7 @@
 #include "support/HttpTestServer.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 using test::HttpTestServer;
@@ -96,5 +96,5 @@ TEST_P(RideMessagesRedirectTest, NothingGoesToTheOtherHostAndEachMessageIsSaidRe
 INSTANTIATE_TEST_SUITE_P(Redirects, RideMessagesRedirectTest, ::testing::Values(302, 307),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

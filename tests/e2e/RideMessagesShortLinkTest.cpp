@@ -22,7 +22,7 @@
 #include "support/FakeTwitter.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeDailymile;
 using test::FakeFacebook;
@@ -121,5 +121,5 @@ TEST_F(RideMessagesShortLinkTest, AStartMessageWaitingForATricklingLinkGoesFirst
   EXPECT_EQ(entries.size() + count(r.out, "replaced by a newer one"), made.size()) << r.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

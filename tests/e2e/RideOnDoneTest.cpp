@@ -16,7 +16,7 @@
 #include "foundation/Identity.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 const std::string kSmallRide = std::string(KELVO_TEST_FIXTURES) + "/ride-small.gpx";
 
@@ -103,5 +103,5 @@ TEST_P(RideOnDone, DoneFinishesTheRideAndTheNextRideIsItsOwn) {
 INSTANTIATE_TEST_SUITE_P(EveryService, RideOnDone, ::testing::ValuesIn(kServices),
                          [](const ::testing::TestParamInfo<Service>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

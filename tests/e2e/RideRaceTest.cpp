@@ -17,7 +17,7 @@
 #include "foundation/codec/SBJsonWriter.h"
 #include "ns/Value.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -310,4 +310,4 @@ INSTANTIATE_TEST_SUITE_P(Editions, RideRaceTest,
                                            Edition{"Amblewise", 0.25}),
                          [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

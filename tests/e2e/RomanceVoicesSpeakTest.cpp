@@ -11,7 +11,7 @@
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -73,4 +73,4 @@ TEST_F(RomanceVoicesSpeakTest, EachLanguageVoiceSpeaksASentenceWithItsWordEvents
 }
 #endif
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -13,7 +13,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -223,4 +223,4 @@ TEST_F(RoutesCommandTest, TheRouteSettingsSwitchesStoreWhatTheyShow) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

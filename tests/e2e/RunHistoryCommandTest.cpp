@@ -13,7 +13,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 namespace fs = std::filesystem;
@@ -480,4 +480,4 @@ TEST_F(RunActionsCommandTest, TheDonePromptShowsTheLeaderboard) {
   EXPECT_TRUE(has(r.out.substr(r.out.find("LeaderboardView {0,0,")), ",136}\n")) << r.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -11,7 +11,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -306,4 +306,4 @@ TEST_F(RunScreenTest, ChoicesResetAndNotesAreStored) {
   EXPECT_EQ(sqlText(db(), "SELECT notes FROM run WHERE runID=1"), "Windy on the dam");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

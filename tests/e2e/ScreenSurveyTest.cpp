@@ -40,7 +40,7 @@
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -330,4 +330,4 @@ TEST_P(ScreenSurveyTest, EveryScreenShowsItsTextsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Editions, ScreenSurveyTest, ::testing::Values("Pedaltrace", "Stridelo", "Amblewise"));
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

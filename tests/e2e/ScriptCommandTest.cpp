@@ -7,7 +7,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -236,4 +236,4 @@ TEST_F(ScriptCommandTest, TheCalendarIsWholeRightAfterItsTabIsChosen) {
   EXPECT_GT(std::filesystem::file_size(dir_ + "/calendar.png"), 1000u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -13,7 +13,7 @@
 #include "TestPaths.h"
 #include "support/FitWriter.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -249,4 +249,4 @@ TEST_F(SensorFileCommandTest, GpsbabelReadsTheSameTrack) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

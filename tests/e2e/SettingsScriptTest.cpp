@@ -10,7 +10,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -165,4 +165,4 @@ TEST_F(SettingsScriptTest, TheEmailUpdatesTabAndItsSettings) {
   EXPECT_EQ(sqlDouble(db(), "SELECT emailUpdatesEnabled FROM emailUpdates"), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

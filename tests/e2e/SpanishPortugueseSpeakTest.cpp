@@ -8,7 +8,7 @@
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -42,4 +42,4 @@ TEST(SpanishPortugueseSpeakTest, EachIdSpeaksASentence) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 #include "speech/SpeechVoice.h"
 #include "speech/lang/ArabicKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -59,4 +59,4 @@ TEST_F(SpeakArabicTest, ReadsASentenceAloud) {
   EXPECT_TRUE(has(listed.out, "Arm\t")) << listed.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 #include "TestPaths.h"
 #include "audio/AudioFileIO.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -183,4 +183,4 @@ TEST_P(SpeakBoundsTest, HoldsSpeedTagsAndLeavesTheErrorOutputToTheCommand) {
 INSTANTIATE_TEST_SUITE_P(Kits, SpeakBoundsTest, ::testing::ValuesIn(kKits),
                          [](const ::testing::TestParamInfo<Kit>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

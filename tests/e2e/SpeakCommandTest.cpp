@@ -17,7 +17,7 @@
 #include "speech/core/zedile/ZEDILE.h"
 #include "support/voicekit/LanguageKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -432,4 +432,4 @@ INSTANTIATE_TEST_SUITE_P(EveryCoding, SpeakCodingTest,
                                            Coding{"diphone4", "--diphone 4"}, Coding{"unitsel", "--unitsel riff"}),
                          [](const ::testing::TestParamInfo<Coding>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

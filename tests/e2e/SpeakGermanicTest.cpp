@@ -11,7 +11,7 @@
 #include "audio/AudioFileIO.h"
 #include "speech/SpeechVoice.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -66,4 +66,4 @@ TEST_F(SpeakGermanicTest, EachLanguageReadsASentenceAloud) {
   EXPECT_TRUE(has(listed.out, "Non\t")) << listed.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

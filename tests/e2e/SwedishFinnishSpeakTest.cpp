@@ -11,7 +11,7 @@
 #include "audio/AudioFileIO.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -71,4 +71,4 @@ TEST_F(SwedishFinnishSpeakTest, EachLanguageSpeaksASentenceWithItsWordEvents) {
   speaks("Suomi", "mama sami ma.", "word 0 4 \"mama\"\nword 5 4 \"sami\"\nword 10 2 \"ma\"\n");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 #include "cli/Arguments.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 // Where the text holds something a terminal acts on rather than shows, as "offset: what"; "" when it holds
 // none. Line ends and tabs are the output's own (rows, columns). Read here byte by byte, apart from the
@@ -280,5 +280,5 @@ TEST_F(TerminalOutputTest, TheLogIsShownSafelyLineByLine) {
   EXPECT_TRUE(has(r.out, "no\\e]0;owned\\x07\n\\xC2\\x9Bdir/x.png")) << r.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -14,7 +14,7 @@
 #include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -98,4 +98,4 @@ TEST_F(TimeRangeSpeakTest, RussianSpeaksTheEndOfTheRange) {
   EXPECT_EQ(rangeWords("RurRange", "0x3F56", 1251, "hh mm", words), 5);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 #include "support/voicekit/LanguageKit.h"
 #include "support/voicekit/VoiceKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -118,4 +118,4 @@ TEST_F(TurkishSpeakTest, ASentenceWithAnAcronymANumberADateAndATime) {
   EXPECT_GT(whole, soundOf(ending));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

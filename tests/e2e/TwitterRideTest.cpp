@@ -18,7 +18,7 @@
 #include "support/FakeTwitter.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeServices;
 using test::FakeTwitter;
@@ -126,5 +126,5 @@ TEST_F(TwitterRideTest, FriendsNewTweetsAreReadAloudOldestFirst) {
   EXPECT_TRUE(twitter->refused().empty()) << ::testing::PrintToString(twitter->refused());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

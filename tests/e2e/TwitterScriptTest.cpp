@@ -14,7 +14,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeServices;
 using test::FakeTwitter;
@@ -88,5 +88,5 @@ TEST_F(TwitterScriptTest, SignInSpansTwoRunsThroughTheBrowser) {
   EXPECT_EQ(*oauthlib, "");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

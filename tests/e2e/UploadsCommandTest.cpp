@@ -16,7 +16,7 @@
 #include "support/FakeServices.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::FakeServices;
 using test::HttpTestServer;
@@ -305,5 +305,5 @@ TEST_F(UploadsCommandTest, AHostThePolicyRefusesIsNotCalledOffline) {
   EXPECT_TRUE(queued("note.txt"));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

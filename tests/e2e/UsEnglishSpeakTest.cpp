@@ -11,7 +11,7 @@
 #include "speech/lang/EnuTestVoice.h"
 #include "support/voicekit/LanguageKit.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using namespace kelvo::e2e;
 
@@ -66,4 +66,4 @@ TEST(UsEnglishSpeak, TheSentenceIsSpokenWithItsWordsInOrder) {
   EXPECT_GT(sound.loudest, 1000);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

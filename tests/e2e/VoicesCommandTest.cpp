@@ -17,7 +17,7 @@
 #include "support/VoiceArchives.h"
 
 namespace kelvo::e2e {
-namespace {
+namespace KELVO_FILE_NS {
 
 class VoicesCommandTest : public ::testing::Test {
  protected:
@@ -298,5 +298,5 @@ TEST_F(VoicesCommandTest, AHomeWithDotDotIsNamedPlainly) {
   EXPECT_TRUE(has(installed.out, "path=" + plain + "/Documents/Voices/kitvoice/kitvoice.ini\n")) << installed.out;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -20,7 +20,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AlertViewsTest : public ::testing::Test {
  protected:
@@ -291,5 +291,5 @@ TEST_F(AlertViewsTest, ActionSheetTopViewTallerThanTheRoomScrolls) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -17,7 +17,7 @@
 #include "ui/Application.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 // Every line begins with a 23-character time stamp and a blank.
 constexpr std::size_t kStampAndBlank = 24;
@@ -245,5 +245,5 @@ TEST_F(ApplogTest, TheConsoleLogGoesIntoTheLogAndTheLogsFailureToStderr) {
   EXPECT_EQ(occurrences(err, "kelvo: the log is closed\n"), 1u) << err;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -11,7 +11,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AudioTest : public ::testing::Test {
  protected:
@@ -87,5 +87,5 @@ TEST_F(AudioTest, AnInterruptionReachesTheListenerAndEndsTheActivation) {
   EXPECT_EQ(ends, 1);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -10,7 +10,7 @@
 #include "ns/Clock.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 ns::Data bytes(const std::string& s) { return ns::Data(s.begin(), s.end()); }
 ns::Data hex(const std::string& s) { return Crypto::hexDecode(s); }
@@ -231,5 +231,5 @@ TEST(Crypto, RequestHashChangesEveryUtcHour) {
   ns::Clock::setReal();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

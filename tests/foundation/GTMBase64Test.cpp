@@ -5,7 +5,7 @@
 #include <string>
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 ns::Data bytes(const std::string& s) { return ns::Data(s.begin(), s.end()); }
 
@@ -107,5 +107,5 @@ TEST(GTMBase64, ByteLevelWorkers) {
   EXPECT_EQ(*decoded, bytes("fo"));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

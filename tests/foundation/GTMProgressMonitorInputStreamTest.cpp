@@ -11,7 +11,7 @@
 #include "ns/RunLoop.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(GTMProgressMonitorInputStream, ReportsEveryDeliveredByte) {
   const auto path = std::filesystem::temp_directory_path() / ("kelvo-progress-" + std::to_string(::getpid()));
@@ -144,5 +144,5 @@ TEST(GTMProgressMonitorInputStream, EventsOfTheWrappedStreamReachTheDelegateSetO
   stream->setDelegate(nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

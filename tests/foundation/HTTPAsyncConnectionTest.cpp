@@ -19,7 +19,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 using test::HttpTestServer;
 
@@ -286,5 +286,5 @@ TEST_F(HTTPAsyncConnectionTest, StatusTextJoinsNumberLocalisedTextAndMessage) {
     EXPECT_EQ(HTTPConnection::stringForHTTPStatus_message(c.status, c.message), c.expected);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -15,7 +15,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class HelpersTest : public ::testing::Test {
  protected:
@@ -305,7 +305,7 @@ TEST_F(HelpersTest, RandomIsNonNegative) {
   for (int i = 0; i < 1000; ++i) ASSERT_GE(KelvoRandom(), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 // Own suite, own process: the local formatters take the device's zone at their first use.
 class XMLSchemaLocalDateTest : public ::testing::Test {
  protected:

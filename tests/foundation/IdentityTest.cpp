@@ -14,7 +14,7 @@
 #include "ui/Device.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class IdentityTest : public ::testing::Test {
  protected:
@@ -134,5 +134,5 @@ TEST_F(IdentityTest, OfflineSetting) {
   resetGlobalsToDefaults();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -14,7 +14,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Arrivals : ImageCacheDelegate {
   std::vector<std::string> urls;
@@ -113,5 +113,5 @@ TEST_F(ImageCacheTest, CancelStopsTheDownloadAndKeepsTheQueue) {
   EXPECT_EQ(cache_.requestArray().size(), 2u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

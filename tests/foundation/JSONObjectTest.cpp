@@ -5,7 +5,7 @@
 #include "foundation/codec/SBJSON.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(JSONObject, StoresDecoderValues) {
   auto reply =
@@ -21,5 +21,5 @@ TEST(JSONObject, StoresDecoderValues) {
   EXPECT_EQ(JSONObject(r["list"]), r["list"]);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -10,7 +10,7 @@
 #include "ns/Log.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -352,5 +352,5 @@ TEST(SBJSON, ConveniencesLogTheirFailures) {
   EXPECT_NE(lines[0].find("Valid fragment, but not JSON"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -16,7 +16,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class ScreenHelpersTest : public ::testing::Test {
  protected:
@@ -184,5 +184,5 @@ TEST_F(ScreenHelpersTest, LegendsCentreTheirRows) {
   EXPECT_EQ(AddImageToLegend(nullptr, "best.png", 30, 2), 51);  // logged, nothing added
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -32,7 +32,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class ScreensTest : public ::testing::Test {
  protected:
@@ -575,5 +575,5 @@ TEST_F(ScreensTest, MapOverlayLetsTouchesThroughWhileTheMapMoves) {
   EXPECT_TRUE(alone.pointInside_withEvent({1, 1}, nullptr));  // no map below: claims, no delegate to tell
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

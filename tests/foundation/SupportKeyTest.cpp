@@ -12,7 +12,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 ns::Date utc(int year, int month, int day) {
   struct tm t {};
@@ -89,5 +89,5 @@ TEST_F(SupportKeyTest, SimulatorIsAlwaysOpen) {
   EXPECT_TRUE(SupportEnabled(2));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

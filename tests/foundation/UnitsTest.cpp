@@ -10,7 +10,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class UnitsTest : public ::testing::Test {
  protected:
@@ -157,5 +157,5 @@ TEST_F(UnitsTest, CoordinatesWithSevenDecimals) {
   EXPECT_STREQ(buf, "40,5000000");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

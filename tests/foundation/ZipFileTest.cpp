@@ -18,7 +18,7 @@
 #include "ns/Format.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -506,5 +506,5 @@ TEST_F(ZipTest, UnzipFileFailsOnCorruptData) {
   EXPECT_FALSE(UnzipFile(path, dest.string()));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -19,7 +19,7 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kRun = 0, kCycle = 3;
 
@@ -136,5 +136,5 @@ TEST_F(ActivityTypesVCTest, TheEditorsRowsShowTheirWholeLabelsAndValues) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -10,7 +10,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 // A host whose device zone and locale the test chooses; the cursor starts at noon of the given day.
 class CalendarDatesTest : public ::testing::Test {
@@ -227,5 +227,5 @@ TEST_F(CalendarDatesTest, TheMonthOfTheGregorianChangeShowsTheDaysItHad) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

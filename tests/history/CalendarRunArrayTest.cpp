@@ -8,7 +8,7 @@
 #include "storage/RecordsTestSupport.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CalendarRunArrayTest : public test::RecordsTest {
  protected:
@@ -168,5 +168,5 @@ TEST_F(CalendarRunArrayTest, RunsOnARouteWithTheComparisonTakeTheirDisposition) 
   EXPECT_EQ(single.array()[0]->routeName, "Hill");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -7,7 +7,7 @@
 #include "storage/RecordsTestSupport.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CalendarSettingsTest : public test::RecordsTest {
  protected:
@@ -72,5 +72,5 @@ TEST_F(CalendarSettingsTest, OnlyAWritableCalendarOfTheExactTitleAndTypeIsFound)
   EXPECT_EQ(CalendarSettings::calendar(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

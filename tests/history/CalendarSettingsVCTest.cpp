@@ -27,7 +27,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CalendarSettingsVCTest : public test::RecordsTest {
  protected:
@@ -289,5 +289,5 @@ TEST_F(CalendarSettingsVCTest, TheTwinEditorsEditTheirOwnLists) {
   for (auto& nav : navs) nav->view()->removeFromSuperview();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

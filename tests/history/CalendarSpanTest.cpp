@@ -23,7 +23,7 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CalendarSpanTest : public test::RecordsTest {
  protected:
@@ -322,5 +322,5 @@ INSTANTIATE_TEST_SUITE_P(EnUS, CalendarSpanLocaleTest, ::testing::Values("en_US"
 INSTANTIATE_TEST_SUITE_P(DeDE, CalendarSpanLocaleTest, ::testing::Values("de_DE"));
 INSTANTIATE_TEST_SUITE_P(FrFR, CalendarSpanLocaleTest, ::testing::Values("fr_FR"));
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

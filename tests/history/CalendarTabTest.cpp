@@ -17,7 +17,7 @@
 #include "ui/TabBarController.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CalendarTabTest : public test::LaunchedAppTest {
  protected:
@@ -213,5 +213,5 @@ TEST_F(CalendarTabTest, TheDayIconIsTheBestDisposition) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -12,7 +12,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Host : KLCalendarViewDelegate {
   void didChangeMonths() override { ++refills; }
@@ -236,5 +236,5 @@ TEST_F(CalendarWidgetTest, AFlipPutsTheNewViewInTheOldOnesPlace) {
   EXPECT_EQ(other->superview(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -23,7 +23,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class CompetitorsVCTest : public LaunchedAppTest {
  protected:
@@ -292,5 +292,5 @@ TEST_F(CompetitorsVCTest, ARunsListAssignsAndCloses) {
   EXPECT_NE(nav_->topViewController(), list);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

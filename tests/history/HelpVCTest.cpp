@@ -10,7 +10,7 @@
 #include "ui/TabBarController.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class HelpVCTest : public LaunchedAppTest {};
 
@@ -66,5 +66,5 @@ TEST_F(HelpVCTest, PageLinksAndTheDelayedAnchor) {
   EXPECT_EQ(web->scrollView()->contentOffset().y, 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

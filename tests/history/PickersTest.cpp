@@ -25,7 +25,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class PickersTest : public LaunchedAppTest {
  protected:
@@ -406,5 +406,5 @@ TEST_F(PickersTest, TheActivityEditor) {
   EXPECT_EQ(Activity::activityWithID(made)->activityTypeID(), chosenType);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

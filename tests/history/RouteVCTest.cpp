@@ -24,7 +24,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RouteVCTest : public LaunchedAppTest {
  protected:
@@ -221,5 +221,5 @@ TEST_F(RouteVCTest, ARouteMadeFromARunsPickerTakesTheRun) {
   EXPECT_EQ(Run::getRouteForRun(runID), made);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -25,7 +25,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RoutesVCTest : public LaunchedAppTest {
  protected:
@@ -256,5 +256,5 @@ TEST_F(RoutesVCTest, TotalCellBadge) {
   EXPECT_EQ(cell.totalLabel()->text(), "3");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

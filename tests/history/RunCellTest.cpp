@@ -18,7 +18,7 @@
 #include "storage/SQLStatement.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunCellTest : public LaunchedAppTest {
  protected:
@@ -170,5 +170,5 @@ TEST_F(RunCellTest, MegabyteNameAndNotesDrawAsTheirStart) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -26,7 +26,7 @@
 #include "ui/NavigationController.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunScreensTest : public LaunchedAppTest {
  protected:
@@ -255,5 +255,5 @@ TEST_F(RunScreensTest, TheLeaderboardsRowsIconsAndSize) {
   gBestRunHas = saved;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

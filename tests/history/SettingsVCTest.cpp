@@ -32,7 +32,7 @@
 #include "ui/TextField.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class SettingsVCTest : public ::testing::Test {
  protected:
@@ -269,5 +269,5 @@ TEST_F(SettingsVCTest, JapaneseDropsTheVoiceRow) {
   EXPECT_TRUE(std::dynamic_pointer_cast<CalendarSettingsVC>(vc->openForCmd(11)));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

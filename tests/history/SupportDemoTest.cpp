@@ -13,7 +13,7 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class SupportDemoTest : public ModelTest {
  protected:
@@ -51,5 +51,5 @@ TEST_F(SupportDemoTest, DemoOnTakesOnlyADoneRideBackToReady) {
   EXPECT_TRUE(gDemoEnabled);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

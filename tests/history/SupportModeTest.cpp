@@ -20,7 +20,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string levelOneCode() {
   ns::Calendar calendar = ns::Calendar::gregorian();
@@ -73,5 +73,5 @@ TEST(SupportModeTest, PromptUntilAValidCodeThenTheLevelsRows) {
   applogRelease();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

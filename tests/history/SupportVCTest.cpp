@@ -37,7 +37,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string code(const char* salt) {
   ns::Calendar calendar = ns::Calendar::gregorian();
@@ -355,5 +355,5 @@ TEST_F(SupportVCTest, DeleteVoicesAsksFirst) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -21,7 +21,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AutoMessageItemsVCTest : public ::testing::Test {
  protected:
@@ -188,5 +188,5 @@ TEST_F(AutoMessageItemsVCTest, TheOverviewShowsTheTypesAndResetsAfterConfirming)
   EXPECT_EQ(pushedType, 5);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -16,7 +16,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AutoMessageRunHandlerTest : public ::testing::Test {
  protected:
@@ -154,5 +154,5 @@ TEST_F(AutoMessageRunHandlerTest, DoneAndTheNextRide) {
   EXPECT_EQ(take(), "4/300/0 5/0/1000");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

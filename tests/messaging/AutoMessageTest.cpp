@@ -26,7 +26,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AutoMessageTest : public RecordsTest {
  protected:
@@ -268,5 +268,5 @@ TEST_F(AutoMessageTest, TheTwitterEditorCountsAndColoursWhatDoesNotFit) {
   ui::Application::resetForTesting();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

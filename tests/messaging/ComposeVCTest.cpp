@@ -15,7 +15,7 @@
 #include "ui/Window.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Listener : ComposeVCDelegate {
   std::string submitted;
@@ -110,5 +110,5 @@ TEST_F(ComposeVCTest, CancelTellsADelegateThatAnswersAndAlwaysCloses) {
   EXPECT_EQ(root_->modalViewController(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

@@ -34,7 +34,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class EmailUpdatesScreensTest : public RecordsTest {
  protected:
@@ -227,5 +227,5 @@ TEST_F(EmailUpdatesScreensTest, TheShareMenuShowsEachServiceAndSendsTheEditedEma
   EXPECT_EQ(root->modalViewController(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

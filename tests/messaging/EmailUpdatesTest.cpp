@@ -25,7 +25,7 @@
 #include "transfer/UploadFile.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class EmailUpdatesTest : public RecordsTest {
  protected:
@@ -287,5 +287,5 @@ TEST(EmailUpdatesDictTest, AValueIsCopiedUnlessAbsentOrNull) {
   EXPECT_EQ(EmailUpdates::requestValue(from.at("name")), &from.at("name"));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

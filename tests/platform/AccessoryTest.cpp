@@ -14,7 +14,7 @@
 #include "ns/RunLoop.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Events : ns::StreamDelegate, ea::AccessoryDelegate {
   std::vector<ns::StreamEvent> input, output;
@@ -127,4 +127,4 @@ TEST_F(AccessoryTest, ConnectAndDisconnectAreAnnounced) {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

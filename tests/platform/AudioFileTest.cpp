@@ -28,7 +28,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(cons
                                                          void (*freeHook)(const volatile void*));
 #endif
 
-namespace {
+namespace KELVO_FILE_NS {
 
 #if defined(__SANITIZE_ADDRESS__)
 std::atomic<bool> gWatchingAllocations{false};
@@ -408,4 +408,4 @@ TEST_F(AudioFileTest, HoursOfSilenceTakeNoMoreMemoryThanAPiece) {
 #endif
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -7,7 +7,7 @@
 
 #include "ns/Decimal.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using ns::Decimal;
 using ns::RoundingMode;
@@ -229,4 +229,4 @@ TEST(DecimalTest, CompareAndNaN) {
   EXPECT_TRUE(D("1e32000").multiply(D("1e32000")).isNaN());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -24,7 +24,7 @@
 #include "ns/TimeZone.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::TestHost;
 
@@ -720,4 +720,4 @@ TEST_F(EventStoreTest, AnUndoFileIsUsedOnlyForItsOwnChange) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

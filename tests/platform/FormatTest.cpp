@@ -6,7 +6,7 @@
 
 #include "ns/Format.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 int gMismatches = 0;
 void countMismatch(const char*) { ++gMismatches; }
@@ -71,4 +71,4 @@ TEST_F(FormatTest, DoublesAreLocaleIndependentAndShortest) {
   EXPECT_EQ(ns::format("%g", 1e21), "1e+21");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -17,7 +17,7 @@
 #include "gfx/PangoText.h"
 #include "gfx/RecordingContext.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class GfxTest : public ::testing::Test {
  protected:
@@ -563,4 +563,4 @@ TEST_F(GfxTest, ImageContextsStackOnTheCurrentContext) {
   EXPECT_EQ(gfx::currentContext(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -19,7 +19,7 @@
 #include "ns/StringEncoding.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::TestHost;
 
@@ -546,4 +546,4 @@ TEST(StringCompareTest, CollatorAndCaseFolding) {
   EXPECT_GT(ns::caseInsensitiveCompare("b", "A"), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

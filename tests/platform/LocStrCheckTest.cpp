@@ -8,7 +8,7 @@
 #include <fstream>
 #include "TestPaths.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 int runCheck(const std::string& extra) {
   std::string command = "cd '" KELVO_SOURCE_DIR "' && python3 tools/locstr-check" + extra;
@@ -38,4 +38,4 @@ TEST(LocStrCheckTest, ReportsMissingKeysOfAScratchTree) {
   fs::remove_all(root);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -21,7 +21,7 @@
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);  // 2011-05-01 08:00 UTC
 
@@ -493,4 +493,4 @@ TEST_F(LocationManagerTest, CsvTracks) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

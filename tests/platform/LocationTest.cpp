@@ -7,7 +7,7 @@
 
 #include "loc/Location.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // The haversine formula written out plainly, every cosine computed on the spot.
 double plainHaversine(loc::Coordinate2D a, loc::Coordinate2D b) {
@@ -67,4 +67,4 @@ TEST(LocationDistanceTest, SameToTheBitAsThePlainFormula) {
   EXPECT_TRUE(std::isnan(at({std::nan(""), 0}).distanceFromLocation(at({1, 1}))));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -16,7 +16,7 @@
 #include "support/MailReader.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::kDebianPython;
 using kelvo::test::readMailWithPython;
@@ -140,4 +140,4 @@ TEST(MailComposeTest, TheEnvironmentChoosesTheResult) {
   EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(host.home() + "/Outbox/0001.eml"));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -10,7 +10,7 @@
 #include "ui/Driver.h"
 #include "ui/Window.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 double mercatorY(double latitude) { return std::log(std::tan(M_PI / 4 + latitude * M_PI / 360)); }
 
@@ -128,4 +128,4 @@ TEST_F(MapKitTest, DriverDragsAndPinchesTheMapThroughItsScrollView) {
   EXPECT_EQ(map->region().center.longitude, fixed.center.longitude);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

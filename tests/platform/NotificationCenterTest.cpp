@@ -7,7 +7,7 @@
 #include "ns/NotificationCenter.h"
 #include "ns/RunLoop.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class NotificationCenterTest : public ::testing::Test {
  protected:
@@ -96,4 +96,4 @@ TEST_F(NotificationCenterTest, ResetForgetsObservers) {
   EXPECT_EQ(center().observerCount(), 0u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -25,7 +25,7 @@
 #include "ns/Stream.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::TestHost;
 
@@ -337,4 +337,4 @@ TEST(PrivateHomeTest, AudioWrittenInTheHomeIsPrivateAndElsewhereFollowsTheUmask)
   EXPECT_EQ(modeOf(outside.path() + "/said.wav"), 0644u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

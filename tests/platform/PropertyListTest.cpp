@@ -11,7 +11,7 @@
 #include "xml/Parser.h"
 #include "xml/PropertyList.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Recorder : xml::ParserDelegate {
   std::vector<std::string> events;
@@ -416,4 +416,4 @@ TEST(PropertyListTest, TextXmlCannotCarryStaysReadable) {
   EXPECT_EQ(*nulls, ns::Value(ns::Array{"", 1}));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

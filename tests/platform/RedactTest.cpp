@@ -14,7 +14,7 @@
 #include "ns/Log.h"
 #include "ns/Redact.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Case {
   const char* text;
@@ -426,4 +426,4 @@ TEST(RedactTest, ThePlatformLogNeverCarriesACredential) {
   EXPECT_EQ(lines[0], "URLConnection: http://127.0.0.1:9/x?access_token=[REDACTED] failed: timeout");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

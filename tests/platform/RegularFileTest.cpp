@@ -15,7 +15,7 @@
 #include "ns/AppendFile.h"
 #include "ns/RegularFile.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class RegularFileReaderTest : public ::testing::Test {
  protected:
@@ -107,9 +107,9 @@ TEST_F(RegularFileReaderTest, AHeldInputIsReadWhateverItsPathNamesLater) {
   EXPECT_EQ(ns::heldInputPath(fifo), fifo);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // A FIFO without a writer (or, for the log, without a reader) in a file's place holds no reader of it: a
 // stream, the log's append file and the reason given all say what it is at once.
@@ -142,4 +142,4 @@ TEST_F(RegularFileReaderTest, AFIFOIsNeverWaitedOnByAStreamOrTheLog) {
   EXPECT_EQ(ns::readProblem(file), "");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

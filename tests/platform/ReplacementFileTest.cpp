@@ -19,7 +19,7 @@
 #include "ns/FileWriter.h"
 #include "ns/HomeFiles.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class ReplacementFileTest : public ::testing::Test {
  protected:
@@ -273,4 +273,4 @@ TEST_F(ReplacementFileTest, AKeptOutputIsWrittenWhereItWasOpened) {
   EXPECT_EQ(names(), "checked loop-a loop-b other sub ");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -19,7 +19,7 @@
 #include "ns/Thread.h"
 #include "ns/Timer.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);  // 2011-05-01 08:00 UTC
 
@@ -606,4 +606,4 @@ TEST_F(RunLoopTest, WorkerLoopsRunOnRealTime) {
   w.reset();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -11,7 +11,7 @@
 #include "ns/RunLoop.h"
 #include "ns/Stream.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class StreamTest : public ::testing::Test {
  protected:
@@ -180,4 +180,4 @@ TEST_F(StreamTest, ReadFromAnotherThread) {
   EXPECT_EQ(rec.events.back(), ns::kStreamEventEndEncountered);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

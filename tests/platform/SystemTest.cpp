@@ -23,7 +23,7 @@
 #include "support/TestHost.h"
 #include "ui/Device.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::TestHost;
 
@@ -479,11 +479,11 @@ TEST(ProcessTest, ExitHookAndBacktrace) {
   EXPECT_FALSE(ns::Process::backtraceLines(0));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 
 #include "ns/MappedFile.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(MappedFileTest, MapsWholeFilesAndRefusesOthers) {
   TestHost host;
@@ -503,4 +503,4 @@ TEST(MappedFileTest, MapsWholeFilesAndRefusesOthers) {
   EXPECT_EQ(logs.lines.size(), 2u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -10,7 +10,7 @@
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // An item list with an add row at its end that stays last.
 struct Items : ui::TableViewDataSource, ui::TableViewDelegate {
@@ -102,4 +102,4 @@ TEST(TableMoveTest, ATapByTextScrollsARowIntoSightFirst) {
   EXPECT_GT(table->contentOffset().y, 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -4,7 +4,7 @@
 
 #include "ns/Text.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // "aé€😀b": 1 + 2 + 3 + 4 + 1 bytes; 1 + 1 + 1 + 2 + 1 UTF-16 units.
 const std::string kMixed =
@@ -82,4 +82,4 @@ TEST(TextTest, ConvertsToAndFromUTF16) {
   EXPECT_EQ(ns::fromUTF16(std::u16string(1, static_cast<char16_t>(0xD800))), "\xEF\xBF\xBD");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -27,7 +27,7 @@ static std::atomic<bool> gNoLeakCheckAtExit{false};
 extern "C" int __lsan_is_turned_off() { return gNoLeakCheckAtExit ? 1 : 0; }
 #endif
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr ns::Date kStart = ns::Date::dateWithTimeIntervalSince1970(1304236800.0);
 
@@ -250,4 +250,4 @@ TEST_F(ThreadTest, PriorityIsOnlyLogged) {
   EXPECT_NE(lines[0].find("0.75"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

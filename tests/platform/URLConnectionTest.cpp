@@ -14,7 +14,7 @@
 #include "ns/RunLoop.h"
 #include "support/HttpTestServer.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::HttpTestServer;
 
@@ -515,4 +515,4 @@ TEST_F(URLConnectionTest, CookiesAreSharedByConnectionsAndCanBeDeleted) {
   EXPECT_TRUE(store.cookies().empty());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -6,7 +6,7 @@
 #include "ns/Format.h"
 #include "ns/URL.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(URLTest, Components) {
   auto u = ns::URL::URLWithString("http://user:pw@Example.com:8080/a%20b/c/?x=1&y=%41#frag");
@@ -159,4 +159,4 @@ TEST(URLTest, PercentEscapes) {
   EXPECT_EQ(*ns::stringByReplacingPercentEscapes(ns::percentEscapeComponent("x/y z\xC3\xA9")), "x/y z\xC3\xA9");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -23,7 +23,7 @@
 #include "ui/Toolbar.h"
 #include "ui/Window.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class UiControlsTest : public ::testing::Test {
  protected:
@@ -328,4 +328,4 @@ TEST_F(UiControlsTest, AccelerometerPlaysItsScript) {
   acc.setDelegate(nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -20,7 +20,7 @@
 #include "ui/TableViewController.h"
 #include "ui/Window.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class UiTest : public ::testing::Test {
  protected:
@@ -574,4 +574,4 @@ TEST_F(UiTest, TabBarShowsFourTabsAndMore) {
   EXPECT_EQ(tabs->tabBar()->items()[0]->title(), "Help");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -15,7 +15,7 @@
 #include "ui/Device.h"
 #include "ui/WebView.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(WebViewTest, ScannerReadsTitleLinksAndAnchorsOfUntidyPages) {
   const struct {
@@ -163,4 +163,4 @@ TEST(WebViewTest, OtherApplicationsAndTheDeviceTurning) {
   ns::NotificationCenter::defaultCenter().removeObserver(&turned);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

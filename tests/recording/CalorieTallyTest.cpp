@@ -18,7 +18,7 @@
 #include "storage/RunCoords.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kCyclingActivityID = 4;
 
@@ -229,5 +229,5 @@ TEST_F(CalorieTallyTest, DemoRideShowsTheSameFiguresWhateverTheReadCadence) {
   EXPECT_EQ(everySecond.recorded, everyMinute.recorded);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

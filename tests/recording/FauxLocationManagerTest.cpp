@@ -11,7 +11,7 @@
 #include "storage/Activity.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Received : loc::LocationManagerDelegate {
   void locationManager_didUpdateToLocation_fromLocation(loc::LocationManager*, const loc::Location& l,
@@ -182,5 +182,5 @@ TEST_F(FauxLocationManagerTest, ReplaysAStoredRideThroughTheModelAndStopsAtItsEn
   gFauxLMRunID = 0;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -7,7 +7,7 @@
 #include "recording/LPAll.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class LPAllTest : public RecordingTest {
  protected:
@@ -127,5 +127,5 @@ TEST_F(LPAllTest, NothingIsWrittenWhenSwitchedOffOrNotRunning) {
   EXPECT_EQ(blobRecordCounts(), (std::vector<std::size_t>{3})) << "existing rows are left alone";
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -13,7 +13,7 @@
 #include "recording/LPGPS.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct CoordRow {
   int sequenceID;
@@ -547,5 +547,5 @@ TEST_F(LPCullAltitudeTest, GaussianNoiseClimbsLessThanTheRawFixes) {
   EXPECT_LT(ascent, rawAscent);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -8,7 +8,7 @@
 #include "recording/LPGPS.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(LPGPSTest, AccuracyToBars) {
   struct Case {
@@ -100,5 +100,5 @@ TEST_F(LPGPSStatusTest, NoFixForFifteenSecondsAndErrorsGiveZero) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -12,7 +12,7 @@
 #include "recording/LPStopDetection.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class LPManagerTest : public RecordingTest {
  protected:
@@ -141,5 +141,5 @@ TEST_F(LPManagerTest, BadGPSTimeNeedsARealRun) {
   EXPECT_EQ(manager->badGPSTime(), 0.0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -7,7 +7,7 @@
 #include "recording/LPSpeedo.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class LPSpeedoTest : public RecordingTest {
  protected:
@@ -185,5 +185,5 @@ TEST_F(LPSpeedoTest, ClimbSpeedAndGrade) {
   EXPECT_TRUE(s2.getSpeed(&cs));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

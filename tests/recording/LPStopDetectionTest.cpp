@@ -8,7 +8,7 @@
 #include "recording/LPStopDetection.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kCyclingActivityID = 4;  // type: 20 s, 25 m
 
@@ -158,5 +158,5 @@ TEST_F(LPStopDetectionTest, IdleOutsideARunAndAResumeContinuesTheNumbering) {
   EXPECT_EQ(rows().back(), "5:0@180");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -16,7 +16,7 @@
 #include "storage/Route.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kCyclingActivityID = 4;
 
@@ -445,5 +445,5 @@ TEST_F(ModelComparisonsTest, NothingToCompareWith) {
   EXPECT_EQ(v, -1);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

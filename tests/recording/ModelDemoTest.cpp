@@ -15,7 +15,7 @@
 #include "storage/Activity.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kCyclingActivityID = 4;
 
@@ -245,5 +245,5 @@ TEST_F(ModelDemoTest, StopWatchOfARecordedRide) {
   EXPECT_FALSE(watch.demoStopDetected());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

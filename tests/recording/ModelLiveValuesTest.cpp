@@ -14,7 +14,7 @@
 #include "storage/ActivityType.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kCyclingActivityID = 4;
 
@@ -345,5 +345,5 @@ TEST_F(ModelLiveValuesTest, Notes) {
   EXPECT_EQ(Model::getRunNotes(), "after");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

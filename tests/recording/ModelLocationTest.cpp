@@ -5,7 +5,7 @@
 #include "recording/RunStateMachine.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 loc::Location fixAt(double seconds) {
   return loc::Location({47.0 + seconds * 1e-5, 8.0}, 400, 5, 8,
@@ -94,5 +94,5 @@ TEST_F(ModelLocationTest, DeniedAccessWarnsOnceAndBlocksStarts) {
   EXPECT_EQ(Model::getRunState(), RunStateRunning);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -14,7 +14,7 @@
 #include "support/FakeTwitter.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Calls = std::vector<std::string>;
 
@@ -449,5 +449,5 @@ TEST_F(ModelRunControlTest, FailedShorteningIsRetriedEveryTwoMinutesWhileRunning
   EXPECT_EQ(Run::shortenedURLUserHashForRun(Model::getCurrentRunID()), "h");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -9,7 +9,7 @@
 #include "storage/RateMeter.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(RateMeterTest, TimeWindowAnswersFromTheFifthSampleWithTheMeanOfTheLastFive) {
   RateMeter meter(5.0, 0.0);
@@ -168,5 +168,5 @@ TEST(RateMeterTest, TheSameMotionAtAnyRateGivesTheSameRate) {
   applogRelease();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -12,7 +12,7 @@
 #include "storage/Activity.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kCyclingActivityID = 4;
 
@@ -179,5 +179,5 @@ TEST_F(RideAcceptanceTest, FixesSharingASecondCountInSpeedAndCalories) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -15,7 +15,7 @@
 #include "ui/View.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kMiles = 1, kKilometres = 2;
 
@@ -147,5 +147,5 @@ TEST_F(GraphsAxisTest, OnScreenLabelsAtTheEdgesAreDroppedAndTheBandsDrawn) {
       << context.text();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

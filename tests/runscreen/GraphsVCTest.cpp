@@ -17,7 +17,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Gate : GraphsVCDelegate {
   bool answer = false;
@@ -168,5 +168,5 @@ TEST_F(GraphsVCTest, WhileLiveTheRiderAndTheBestRideShowWhereTheyWere) {
   EXPECT_GT(earlier, 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

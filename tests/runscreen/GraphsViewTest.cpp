@@ -16,7 +16,7 @@
 #include "storage/Activity.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int32_t kKilometres = 2, kMiles = 1;
 
@@ -160,5 +160,5 @@ TEST_F(GraphsViewTest, PinsAtTheTopStayOnTheirChart) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

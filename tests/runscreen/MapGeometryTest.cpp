@@ -7,7 +7,7 @@
 #include "runscreen/Map.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 void meters(const gfx::Rect& r, double* w, double* h) {
   Map::getDistanceMetersFromDegreeRect_pWidthMeters_pHeightMeters(r, w, h);
@@ -114,5 +114,5 @@ TEST(MapGeometryTest, FittingToPixelsAndConvertingPoints) {
   EXPECT_NEAR(Map::getDegreePointFromPixelPoint_pixelRect_degreeRect({0, 0}, pixels, degrees).y, 47.03, 1e-5);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -22,7 +22,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr double kMetersPerDegree = 111194.92664455873;  // along the equator, radius 6,371,000 m
 
@@ -264,5 +264,5 @@ TEST_F(MapVCTest, OfflineDoubleTapHalvesAndSmallPinchesAreRefused) {
   EXPECT_NEAR(map->displayRectDegrees().origin.x, zoomed.origin.x - zoomed.size.width / 10, zoomed.size.width * 1e-3);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

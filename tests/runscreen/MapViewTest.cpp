@@ -14,7 +14,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct TouchRecorder : kelvo::MapViewDelegate {
   int touched = 0, changed = 0;
@@ -165,5 +165,5 @@ TEST_F(MapViewTest, TileFailuresAlertOnceAndTouchesPassWhenNothingMoves) {
   map->setDelegate(nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

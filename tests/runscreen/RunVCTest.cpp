@@ -37,7 +37,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunVCTest : public LaunchedAppTest {
  protected:
@@ -456,5 +456,5 @@ TEST_F(RunVCTest, WaypointSwipesAskFirst) {
   EXPECT_EQ(app().topAlert(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

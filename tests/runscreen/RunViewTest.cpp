@@ -22,7 +22,7 @@
 #include "ui/Inspect.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunViewTest : public RecordsTest {
  protected:
@@ -396,5 +396,5 @@ TEST_F(RunViewTest, GPSStatusPictureAndSpinner) {
   EXPECT_EQ(view_->gpsAIView(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -17,7 +17,7 @@
 #include "runscreen/ViewItems.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 const std::string kBlack = "rgba(0,0,0,1)";
 const std::string kRed = "rgba(1,0,0,1)";
@@ -185,5 +185,5 @@ TEST_F(ViewItemsTest, SlowDrawingSwitchesTheRunToStraightLines) {
   EXPECT_EQ(lines[2], "lineTo 30 470");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -25,7 +25,7 @@
 #include "system/ASIThread.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -1070,5 +1070,5 @@ TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -21,7 +21,7 @@
 #include "system/SLSerial.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -430,5 +430,5 @@ TEST(AntFsFlowTest, AcknowledgedSendWithoutAnswerTimesOut) {
   sl::ASIThread_SetTimeFactor(1.0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

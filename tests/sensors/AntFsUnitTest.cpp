@@ -25,7 +25,7 @@
 #include "system/SLSerial.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -609,5 +609,5 @@ TEST(AntFsObjectTest, FitRecordsAndDirectoryFilter) {
   EXPECT_FALSE(idle.initDirectory());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

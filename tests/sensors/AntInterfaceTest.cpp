@@ -7,7 +7,7 @@
 #include "ant/SLAntInterface.h"
 #include "ns/Value.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Capture : sl::SLAntInterfaceDelegate {
   std::uint8_t buffer[sl::kSLAntTxBufferSize] = {};
@@ -78,4 +78,4 @@ TEST(AntInterfaceTest, SendAntMessageTakesLengthPlusTwoWithinTheCallersBytes) {
   EXPECT_EQ(capture.sent.size(), 1u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

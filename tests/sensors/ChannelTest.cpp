@@ -15,7 +15,7 @@
 #include "ns/Value.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Capture : sl::SLAntInterfaceDelegate {
   std::uint8_t buffer[sl::kSLAntTxBufferSize] = {};
@@ -381,9 +381,9 @@ TEST(AntControllerTest, TypeTables) {
   EXPECT_EQ(sl::SLAntDevice::deviceTypeFromSensorType(sl::SLSensorTypeLocation), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Receiver : sl::SLAntReceiverDelegate {
   std::vector<sl::SLAntMessage> got;
@@ -408,4 +408,4 @@ TEST(AntControllerTest, AdvancedModeHandsEveryMessageToTheReceiver) {
   EXPECT_FALSE(controller.getLastAntMessage_fromChannelNumber(&channel0, 0));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -13,7 +13,7 @@
 #include "sensors/SensorRig.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 bool contains(const std::vector<ns::Data>& list, const ns::Data& item) {
   return std::find(list.begin(), list.end(), item) != list.end();
@@ -180,5 +180,5 @@ TEST(ConnectorTest, NoticesPostedBeforeTheConnectorGoesAreDropped) {
   EXPECT_EQ(r.delegate.states, std::vector<std::int32_t>{3});
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -15,7 +15,7 @@
 #include "ns/NotificationCenter.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // A broadcast data message on channel 0 carrying the 8 page bytes.
 sl::SLAntMessage page(std::initializer_list<int> bytes) {
@@ -319,4 +319,4 @@ TEST_F(DecoderTest, CalibrationRequestIsResentUntilConfirmed) {
   EXPECT_EQ(capture.sent.size(), 3u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

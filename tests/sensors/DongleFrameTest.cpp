@@ -7,7 +7,7 @@
 #include "dongle/SLDataQueue.h"
 #include "dongle/SLDongleFrame.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using sl::SLDongleHandler;
 
@@ -103,4 +103,4 @@ TEST(DongleFrameTest, DataQueueHolds255) {
   EXPECT_EQ((*queue.dequeue())[0], 7);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -13,7 +13,7 @@
 #include "sensors/SensorRig.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using sl::SLSensorTypeBikePower;
 using sl::SLSensorTypeBikeSpeedCadence;
@@ -329,5 +329,5 @@ TEST(DongleScenarioTest, DongleArrivingLaterIsPickedUp) {
   dongle.stop();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

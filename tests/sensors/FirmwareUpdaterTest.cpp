@@ -10,7 +10,7 @@
 #include "sensors/SensorRig.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 const char* kVersion = ";00380000010203\n";  // base 0x3800, version 1.2.3
 
@@ -409,5 +409,5 @@ TEST(FirmwareUpdaterTest, AnImageThatDoesNotParseSendsNothing) {
   rig.hardware->setFirmwareUpdater(nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

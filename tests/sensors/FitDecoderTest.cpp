@@ -9,7 +9,7 @@
 #include "fit/FitConvert.h"
 #include "support/FitWriter.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::FitWriter;
 using Bytes = std::vector<std::uint8_t>;
@@ -456,4 +456,4 @@ TEST(FitDecoderTest, WithoutHeaderReadingRecordsStartAtTheFirstByte) {
   EXPECT_EQ(d.messages[2].data[kHeartRate], 141);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

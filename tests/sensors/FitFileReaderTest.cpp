@@ -9,7 +9,7 @@
 #include "fit/FitFileReader.h"
 #include "support/FitWriter.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using kelvo::test::FitWriter;
 using kelvo::test::kFitRideStart;
@@ -138,4 +138,4 @@ TEST(FitFileReaderTest, ACutAnywhereInAChainedFileIsACut) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -11,7 +11,7 @@
 #include "support/FitWriter.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,5 +47,5 @@ TEST(FitFixtureTest, TheActivityAndALongRideDecodeToTheEnd) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

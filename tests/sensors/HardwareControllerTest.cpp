@@ -9,7 +9,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(HardwareControllerTest, FramesGoToTheirHandlers) {
   TestHost host;
@@ -43,5 +43,5 @@ TEST(HardwareControllerTest, FramesGoToTheirHandlers) {
   EXPECT_EQ(m.messageId, 0x50);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

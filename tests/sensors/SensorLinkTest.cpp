@@ -7,7 +7,7 @@
 #include "sensors/glue/SensorLink.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(SensorLinkTest, Descriptions) {
   const std::pair<std::int32_t, const char*> states[] = {
@@ -69,5 +69,5 @@ TEST(SensorLinkTest, GlobalsBuiltByHandLogWhatTheConnectorReports) {
   EXPECT_NE(log.find("SensorLink sensorConnectionStatusChanged, heartRate on\n"), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

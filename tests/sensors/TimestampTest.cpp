@@ -5,7 +5,7 @@
 #include "ns/Clock.h"
 #include "support/TestHost.h"
 
-namespace {
+namespace KELVO_FILE_NS {
 
 double now() { return ns::Clock::now().timeIntervalSinceReferenceDate(); }
 
@@ -52,4 +52,4 @@ TEST(TimestampTest, SilenceLongerThanTheRolloverTimeRebases) {
   EXPECT_DOUBLE_EQ(t.dataTime(), now());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -18,7 +18,7 @@
 #include "storage/SQLStatement.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class AutoTweetTest : public SocialTest {
  protected:
@@ -451,5 +451,5 @@ TEST_F(AutoTweetTest, ANewRowLoadsTheDefaultsOfItsLanguage) {
   EXPECT_FALSE(Twitter::tweetOnDone());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -17,7 +17,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // An entry of the feed's JSON; comments are (writer, created_at, body).
 std::string entryJSON(const std::string& id, const std::string& writer, const std::string& at, const std::string& text,
@@ -233,5 +233,5 @@ TEST_F(DailymileReadAloudTest, NewItemsOldestFirstOnceWithoutTheUsersOwnOrWhiteL
   EXPECT_TRUE(heard.empty()) << "each item is read once";
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -26,7 +26,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // A feed of n entries with IDs from `first` up, newest first; `text` of the newest one.
 std::string feed(int first, int n, const std::string& newestText = "") {
@@ -261,5 +261,5 @@ TEST_F(DailymileScreensTest, JapaneseHasNoAnnouncementSection) {
   EXPECT_EQ(settings->tableView()->numberOfSections(), 2);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -35,7 +35,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Recorder : DailymileApiDelegate {
   int succeeded = 0, failed = 0;
@@ -589,5 +589,5 @@ TEST_F(DailymileRunTest, IntervalsSendOncePerTickAndAChangedIntervalCountsFromNo
   EXPECT_EQ(Dailymile::runHandler()->runID(), -1);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -12,7 +12,7 @@
 #include "recording/Model.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class FacebookAutoPostTest : public FacebookTest {
  protected:
@@ -227,5 +227,5 @@ TEST_F(FacebookAutoPostTest, MapLinkQuestions) {
   EXPECT_FALSE(TXFacebook::facebookAutoMessageTypeHasGPXLink_enabled(3, true));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

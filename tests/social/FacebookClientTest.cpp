@@ -7,7 +7,7 @@
 #include "FacebookTestSupport.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using FacebookClientTest = FacebookTest;
 
@@ -181,5 +181,5 @@ TEST_F(FacebookClientTest, TheSessionFollowsTheOfflineSettingAndTheSwitch) {
   EXPECT_FALSE(TXFacebook::facebookConnected());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -16,7 +16,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct DialogLog : FBDialogDelegate, FBLoginDialogDelegate {
   std::vector<std::string> events;
@@ -290,5 +290,5 @@ TEST_F(FacebookDialogTest, ThePanelTurnsWithTheDevice) {
   EXPECT_EQ(dialog->webView()->evaluatedScripts().size(), scripts);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

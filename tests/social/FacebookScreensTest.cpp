@@ -20,7 +20,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string at(int n) {
   return std::to_string(static_cast<long long>(TestHost::kDefaultStart.timeIntervalSince1970()) + n);
@@ -357,5 +357,5 @@ TEST(FacebookPostCellTest, PictureSideGroundAndHeight) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

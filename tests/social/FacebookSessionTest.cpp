@@ -13,7 +13,7 @@
 #include "ui/Device.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr const char* kAppID = "123456789012";
 
@@ -281,5 +281,5 @@ TEST_F(FacebookSessionTest, LogoutExpiresTheSessionAndDropsTheLoginCookies) {
   EXPECT_TRUE(facebook.refused().empty());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -11,7 +11,7 @@
 #include "support/TestHost.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // Seconds since 1970 of the tests' start, plus n.
 std::string at(int n) {
@@ -230,5 +230,5 @@ TEST_F(FacebookReadAloudTest, NewPostsOldestFirstWithoutTheUsersOwnOrTheFiltered
   EXPECT_TRUE(heard.empty());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -12,7 +12,7 @@
 #include "support/OAuthVerifier.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Heard : OAuthDelegate {
   int successes = 0, failures = 0;
@@ -230,5 +230,5 @@ TEST_F(OAuthTest, ASecondCallCancelsTheFirst) {
   EXPECT_EQ(fake.server().requestCount(), before);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -18,7 +18,7 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class ServiceSettingsTest : public FacebookTest {
  protected:
@@ -148,5 +148,5 @@ TEST_F(ServiceSettingsTest, TheRowsShowTheirWholeTextsAndValues) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -36,7 +36,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // Presents the flow's screens over a plain root screen.
 struct PresentingShell : ShellDouble {
@@ -338,5 +338,5 @@ TEST_F(ShareTest, TheDailymileFormTypesBeforeTheTextAndCancelWithoutACancelMetho
   EXPECT_EQ(shell_.root->modalViewController(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

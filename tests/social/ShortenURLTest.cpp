@@ -8,7 +8,7 @@
 #include "foundation/net/ShortenURL.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Outcome : ShortenURLDelegate {
   std::vector<std::string> heard;
@@ -97,5 +97,5 @@ TEST_F(ShortenURLTest, CancelAndOfflineHearNothing) {
   EXPECT_EQ(fake.server().requestCount(), 1u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -11,7 +11,7 @@
 #include "ns/NotificationCenter.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // n statuses with IDs from `first` up, newest first; IDs sit above 2^53.
 std::vector<FakeTwitter::Status> statuses(int first, int n, const std::string& screenName = "friend") {
@@ -216,5 +216,5 @@ TEST_F(TwitterReadAloudTest, TypesOwnNameAndWhiteListOldestFirst) {
   EXPECT_TRUE(heard.empty());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -21,7 +21,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::vector<FakeTwitter::Status> statuses(int first, int n) {
   std::vector<FakeTwitter::Status> out;
@@ -239,5 +239,5 @@ TEST_F(TwitterScreensTest, TweetEditorShowsWhatDoesNotFit) {
   EXPECT_EQ(cellAt(firstOut)->textLabel()->textColor(), detail->countLabel()->textColor()) << "both red";
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

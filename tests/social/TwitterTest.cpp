@@ -9,7 +9,7 @@
 #include "foundation/Identity.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Heard : TwitterApiDelegate {
   int successes = 0, failures = 0;
@@ -220,5 +220,5 @@ TEST_F(TwitterTest, SettingsRowAndChecks) {
   EXPECT_EQ(Twitter::twitterAnnouncementsType(), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

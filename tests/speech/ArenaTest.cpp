@@ -7,7 +7,7 @@
 #include "core/support/X_FIFO.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Arena {
   alignas(16) std::uint8_t block[1020];
@@ -117,5 +117,5 @@ TEST(Arena, AFullAreaHasNothingFree) {
   EXPECT_EQ(X_LIFO_getFree(fifo), fifo->size - 5);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

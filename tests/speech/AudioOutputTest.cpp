@@ -11,7 +11,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::vector<std::int16_t> slotOf(std::int16_t value, std::int32_t bytes = 5120) {
   return std::vector<std::int16_t>(static_cast<std::size_t>(bytes / 2), value);
@@ -33,8 +33,6 @@ bool eventually(F f) {
   }
   return f();
 }
-
-}  // namespace
 
 TEST(AsyncAuBufferTest, ThresholdSlotsAndMarks) {
   AsyncAuBuffer* b = nullptr;
@@ -199,3 +197,4 @@ TEST(AudioQueueTest, FormatsSessionAndProperties) {
   EXPECT_FALSE(device->pump());
   audio::AudioQueue::useManualDevice(nullptr);
 }
+}  // namespace KELVO_FILE_NS

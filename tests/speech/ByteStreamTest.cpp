@@ -10,7 +10,7 @@
 #include "core/support/BB_mm.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -174,5 +174,5 @@ TEST(ByteStream, RingTellAndSeekRestoreAPosition) {
   EXPECT_EQ(BB_mmReadU8(r), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

@@ -13,7 +13,7 @@
 #include "core/streams/BB_db.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 // A temporary file holding bytes; removed at the end of the test.
 struct TempFile {
@@ -238,5 +238,5 @@ TEST(DataStream, ALawMatchesG711) {
   EXPECT_EQ(alaw2linear(0x2A), -32256);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

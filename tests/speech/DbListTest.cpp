@@ -13,7 +13,7 @@
 #include "core/front/BB_dbLs.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Folder {
   std::string dir;
@@ -178,5 +178,5 @@ TEST(DbList, Failures) {
   BB_dbLsFree(list);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

@@ -15,7 +15,7 @@
 #include "core/streams/BB_db.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 using kit::Phoneme;
 using kit::Samples;
@@ -646,5 +646,5 @@ TEST(DiphoneSynth, KitAlawEncoderInvertsTheExpansion) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

@@ -19,7 +19,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Events may come on the engine's and the output's threads.
 struct Heard {
@@ -115,8 +115,6 @@ class EngineFrontTest : public ::testing::Test {
   ZEDTTS* engine_ = nullptr;
   Heard heard_;
 };
-
-}  // namespace
 
 TEST_F(EngineFrontTest, AWrittenTextSoundsWithItsWordsAndEnd) {
   ZEDTTS* e = open(test::diphoneVoice());
@@ -456,3 +454,4 @@ TEST_F(EngineFrontTest, QueuedTextsAreReadInTurn) {
   EXPECT_GT(samples, 8000);
   EXPECT_EQ(heard_.words, (std::vector<std::string>{"sami", "mi", "mama"}));
 }
+}  // namespace KELVO_FILE_NS

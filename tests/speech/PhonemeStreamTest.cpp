@@ -10,7 +10,7 @@
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 // A read-write memory stream over a buffer.
 struct Memory {
@@ -331,5 +331,5 @@ TEST(PhonemeStream, InfoTypesAsText) {
   EXPECT_EQ(PHOSTRM_infoToText(&word, tiny, sizeof tiny), PHOSTRM_NO_ROOM);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

@@ -7,7 +7,7 @@
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 using kit::Samples;
 
@@ -164,5 +164,5 @@ TEST(Resampler, KernelAndRatio) {
   EXPECT_LT(count, 3000);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

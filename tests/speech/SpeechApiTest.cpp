@@ -21,7 +21,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 void writeText(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -74,8 +74,6 @@ struct Recorder : ZedezovSpeechDelegate {
     return ns::RunLoop::main().runUntil([this] { return finished; }, 30);
   }
 };
-
-}  // namespace
 
 // Voices are found at any depth by their ".ini" in any case, under the name their description gives; a
 // list without a description is not a voice, and of two voices with one name the later path wins.
@@ -538,3 +536,4 @@ TEST_F(SpeechApiTest, SpeakingAloudStoppingAndQueueing) {
   EXPECT_FALSE(ZedezovSpeech::isAnyApplicationSpeaking());
   audio::AudioQueue::useManualDevice(nullptr);
 }
+}  // namespace KELVO_FILE_NS

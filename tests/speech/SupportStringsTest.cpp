@@ -7,7 +7,7 @@
 #include "core/support/BBANSI.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(SupportStrings, CopiesAlwaysTerminateWithinTheirBound) {
   char d[8];
@@ -186,5 +186,5 @@ TEST(SupportStrings, ScanfHonoursWidthsAndSizes) {
   EXPECT_STREQ(rest, "a");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

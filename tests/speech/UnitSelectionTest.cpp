@@ -24,7 +24,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::vector<std::uint8_t> readFixture(const std::string& name) {
   std::ifstream in(std::string(KELVO_TEST_FIXTURES) + "/" + name, std::ios::binary);
@@ -139,8 +139,6 @@ std::vector<std::string> tonesHeard(const kit::Samples& audio, const kit::UnitSe
       heard.push_back(each[i]);
   return heard;
 }
-
-}  // namespace
 
 // ---- readers ----
 
@@ -753,3 +751,4 @@ TEST(UnitSelFront, SpeedAndVoiceRatiosChangeLengthAndPitch) {
   const kit::Samples raised = high.render(phrase);
   EXPECT_NEAR(static_cast<double>(raised.size()) / static_cast<double>(normal.size()), 1.0, 0.15);
 }
+}  // namespace KELVO_FILE_NS

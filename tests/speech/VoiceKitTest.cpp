@@ -18,7 +18,7 @@
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech {
-namespace {
+namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
@@ -231,5 +231,5 @@ TEST(VoiceKit, MakeTestVoiceNamesItsLanguages) {
 }
 #endif
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace speech

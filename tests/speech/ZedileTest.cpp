@@ -18,7 +18,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Marks {
   ZEDILE* zedile = nullptr;
@@ -79,8 +79,6 @@ class ZedileTest : public ::testing::Test {
   ZEDILE* z_ = nullptr;
   Marks marks_;
 };
-
-}  // namespace
 
 TEST(ZedileVolume, StepsScaleAndSaturate) {
   struct Case {
@@ -504,3 +502,4 @@ TEST_F(ZedileTest, TheRuleFrontEndSpeaksThroughTheCore) {
   for (std::size_t p = phonemes.find("\na "); p != std::string::npos; p = phonemes.find("\na ", p + 1)) ++vowels;
   EXPECT_EQ(vowels, 40u * 3 + 1);
 }
+}  // namespace KELVO_FILE_NS

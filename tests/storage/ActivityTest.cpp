@@ -8,7 +8,7 @@
 #include "ns/NotificationCenter.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using ActivityTypeTest = RecordsTest;
 
@@ -202,5 +202,5 @@ TEST_F(ActivityTest, SpeedBasedPerType) {
   EXPECT_FALSE(Activity::activitySpeedBasedForActivityType(12));  // no activity of that type
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

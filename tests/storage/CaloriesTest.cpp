@@ -5,7 +5,7 @@
 #include "storage/Calories.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr double kMph = 1609.344 / 3600.0;   // metres per second in one mile per hour
 constexpr double kFtPerMin = 0.3048 / 60.0;  // metres per second in one foot per minute
@@ -63,5 +63,5 @@ TEST(CaloriesTest, CaloriesPerSecondNeedWeightAndACalorieType) {
   EXPECT_EQ(Calories::caloriesPerSecondForSpeed_weight_activityTypeID_climbSpeed(6 * kMph, 70, 99, 0), 0.0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

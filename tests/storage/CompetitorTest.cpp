@@ -4,7 +4,7 @@
 #include "transfer/Import.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using CompetitorTest = RecordsTest;
 
@@ -119,5 +119,5 @@ TEST_F(CompetitorTest, RemovingKeepsPendingImports) {
   EXPECT_EQ(kelvo::Run(pending, kRunFieldCompetitorID).competitor(), nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

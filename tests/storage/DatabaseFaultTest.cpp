@@ -12,7 +12,7 @@
 #include "ns/DiskFaults.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class DatabaseFaultTest : public DatabaseTest {
  protected:
@@ -275,5 +275,5 @@ TEST_F(DatabaseFaultTest, AnUpgradeOnAFullDiskFailsAlsoForAReadingCommand) {
   EXPECT_EQ(readFileBytes(dbPath()), before);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

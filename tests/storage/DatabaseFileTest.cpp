@@ -13,7 +13,7 @@
 #include "storage/SQLUpgradeFuncs.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // Stand-in steps record their calls; each is removed again by the fixture.
 std::vector<std::pair<std::int32_t, std::int32_t>> gStepCalls;
@@ -377,5 +377,5 @@ TEST_F(DatabaseFileTest, OpenAndSeedFailuresAreReported) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -8,7 +8,7 @@
 #include "StorageTestSupport.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class KeptWritesTest : public DatabaseTest {
  protected:
@@ -295,5 +295,5 @@ TEST_F(KeptWritesTest, WithoutKeepingABusyWriteFailsAsBefore) {
   EXPECT_THROW(ins.step(), kelvo::Exception);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

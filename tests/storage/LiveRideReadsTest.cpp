@@ -6,7 +6,7 @@
 #include "RunSeriesTestSupport.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class LiveRideReadsTest : public RunSeriesTest {
  protected:
@@ -115,5 +115,5 @@ TEST_F(LiveRideReadsTest, TheLiveRideReadsItselfFromWhatWasKeptWhileItsSavesWait
   EXPECT_EQ(RunStopDetection::stopDetectionWithRunID(1)->array()[2].stoppedTime, read->array()[2].stoppedTime);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -13,7 +13,7 @@
 #include "storage/RunRowCounts.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Row = RunRowCounts::CoordinateRow;
 
@@ -209,5 +209,5 @@ TEST_F(LiveRowsTest, LiveSeriesRefreshFromHandedOverRowsAsFromTheTable) {
   EXPECT_EQ(rideAndRead(true), fromTable);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

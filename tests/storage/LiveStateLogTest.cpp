@@ -9,7 +9,7 @@
 #include "ns/Clock.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class LiveStateLogTest : public RunSeriesTest {};
 
@@ -58,5 +58,5 @@ TEST_F(LiveStateLogTest, LiveStateLogIsKeptUntilAStateRowChanges) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -12,7 +12,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RouteTest : public RecordsTest {
  protected:
@@ -393,5 +393,5 @@ TEST_F(RouteTest, ActivityOfARoute) {
   EXPECT_EQ(Route::activityTypeForRouteID(route)->activityTypeID(), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -9,7 +9,7 @@
 #include "storage/RunCoordsSegmenter.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // "B" begin, "t:lat" a location (its longitude is always lat + 10 here), "E" end.
 class Recorder : public RunCoordsSegmenterDelegate {
@@ -246,5 +246,5 @@ TEST_F(RunCoordsSegmenterTest, RunWithoutCoordinatesHasNoSegmenter) {
   EXPECT_FALSE(RunCoordsSegmenter::initWithRunID_delegate(99, &recorder));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

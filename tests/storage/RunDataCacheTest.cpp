@@ -10,7 +10,7 @@
 #include "storage/RunCoordsByTime.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunDataCacheTest : public RunSeriesTest {
  protected:
@@ -620,5 +620,5 @@ TEST_F(RunDataCacheTest, ALiveEntryTellsWhetherARefreshWouldReadTheSame) {
   EXPECT_FALSE(RunCoords::coordsWithRunID(2)->readsAsLastRefresh());
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -7,7 +7,7 @@
 #include "storage/RunDataPoints.h"
 
 namespace kelvo {
-namespace {
+namespace KELVO_FILE_NS {
 
 class Offsets : public RunDataPoints {
  public:
@@ -90,5 +90,5 @@ TEST(RunDataPointsTest, DataRectangleMapsIntoTheViewFlipped) {
             gfx::PointMake(105, 47));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo

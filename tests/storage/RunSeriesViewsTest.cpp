@@ -9,7 +9,7 @@
 #include "storage/RunCoordsByTime.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr double kNoPaceValue = 3.4028234663852886e38;
 
@@ -671,5 +671,5 @@ TEST_F(RunSeriesViewsTest, ALimitMovedAboutShowsWhatAFreshSeriesShows) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -22,7 +22,7 @@
 #include "ui/Application.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 // 2011-05-04 05:30 UTC, 07:30 in Berlin.
 constexpr ns::Date kMay4 = ns::Date::dateWithTimeIntervalSince1970(1304487000.0);
@@ -397,5 +397,5 @@ TEST_F(RunSharingTest, OwedWorkOfAnEndedProcessIsDoneWhateverItsNumber) {
   EXPECT_EQ(eventIDs(), std::vector<std::string>{eventID}) << "done again, it adds nothing";
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -10,7 +10,7 @@
 #include "storage/RunSplits.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Row {
   double time;
@@ -301,5 +301,5 @@ TEST_F(RunSplitsTest, BadIndexLeavesTheRecordAlone) {
   splits.getInfo_forSplitWithIndex(nullptr, 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -13,7 +13,7 @@
 #include "storage/RunStopDetection.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunTest : public RecordsTest {
  protected:
@@ -585,5 +585,5 @@ TEST_F(RunTest, CaloriesToCalculate) {
   EXPECT_EQ(*todo, (std::vector<std::int32_t>{cycling}));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -13,7 +13,7 @@
 #include "support/Moments.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class SQLStatementTest : public DatabaseTest {
  protected:
@@ -543,5 +543,5 @@ TEST_F(SQLStatementTest, PopulateAddsRunsOnTheSelectedRoute) {
   EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM run"), 6);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

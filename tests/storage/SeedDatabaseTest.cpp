@@ -13,7 +13,7 @@
 #include "storage/SeedDatabase.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct TableSpec {
   const char* name;
@@ -337,5 +337,5 @@ TEST(SeedDatabaseBuild, WritesTheSameBytesAsAJournaledBuild) {
   EXPECT_TRUE(seedBytes == plainBytes) << "sizes " << seedBytes.size() << " and " << plainBytes.size();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

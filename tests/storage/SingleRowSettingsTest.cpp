@@ -8,7 +8,7 @@
 #include "storage/SingleRowSettings.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class SingleRowSettingsTest : public RecordsTest {};
 
@@ -46,5 +46,5 @@ TEST_F(SingleRowSettingsTest, ReadsTheRowAndWritesOneColumnAtATime) {
   EXPECT_EQ(remote, 7) << "without the row the fields keep their values";
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -13,7 +13,7 @@
 #include "storage/SeedDatabase.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class UpgradeChainTest : public DatabaseTest {
  protected:
@@ -224,5 +224,5 @@ TEST_F(UpgradeChainTest, QueuedRegistrationsAreEscapedOnceAndOnlyByACommittedUpg
   EXPECT_EQ(readFileBytes(other), "Input: stats\nParams: a b\n");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

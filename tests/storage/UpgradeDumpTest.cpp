@@ -20,7 +20,7 @@
 #include "storage/SQLUpgradeFuncs.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 const std::string kDumps = KELVO_TEST_FIXTURES "/upgrade/";
 
@@ -285,5 +285,5 @@ TEST_F(UpgradeDumpTest, Version116StopRowsGetTheirActionsAsBefore) {
   upgradeComparing("stops-from-116", 116, {117});
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -17,7 +17,7 @@
 #include "support/Moments.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class UpgradeStepsTest : public DatabaseTest {
  protected:
@@ -321,5 +321,5 @@ TEST_F(UpgradeStepsTest, FilesAndFlagsOfTheirSteps) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

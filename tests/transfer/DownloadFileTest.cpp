@@ -13,7 +13,7 @@
 #include "transfer/DownloadFile.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class DownloadFileTest : public TransferTest {
  protected:
@@ -237,5 +237,5 @@ TEST_F(DownloadFileTest, SaveAndRestore) {
   EXPECT_EQ(opened("Kelvo.db.save"), "140 marker_first");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

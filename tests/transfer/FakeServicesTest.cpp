@@ -10,7 +10,7 @@
 #include "net/NetworkConditions.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Outcome : HTTPAsyncConnectionDelegate {
   bool ended = false;
@@ -97,5 +97,5 @@ TEST_F(FakeServicesTest, BrowserFollowsTheSignInToTheApplicationsScheme) {
   ui::Application::sharedApplication().setDelegate(nullptr);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -15,7 +15,7 @@
 #include "transfer/ImportTabVC.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Recorder : ImportDownloadDelegate {
   std::vector<std::string> told;
@@ -227,5 +227,5 @@ TEST_F(ImportDownloadTest, TypedAddressOnTheImportScreen) {
   Import::classRelease();
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

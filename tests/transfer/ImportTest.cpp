@@ -35,7 +35,7 @@
 #include "ui/Window.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 const std::string kFixtures = KELVO_SOURCE_DIR "/tests/fixtures/import/";
 
@@ -1456,5 +1456,5 @@ TEST(ImportNumberTest, StrictCLocaleNumbers) {
   EXPECT_EQ(ImportTrimmedLines("a\r\nb\rc\n d "), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

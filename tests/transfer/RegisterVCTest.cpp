@@ -17,7 +17,7 @@
 #include "ui/TableViewCell.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RegisterVCTest : public TransferTest {
  protected:
@@ -279,5 +279,5 @@ TEST_F(RegisterVCTest, SupportUploadQueuesBothFilesForTheNextLaunchAndQuits) {
   topAlert()->userClickedButtonAtIndex(0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

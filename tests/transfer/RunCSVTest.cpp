@@ -7,7 +7,7 @@
 #include "transfer/RunCSV.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunCSVTest : public ExportTest {
  protected:
@@ -194,5 +194,5 @@ TEST_F(RunCSVTest, ClockTimesFallInTheirSecondFrom1940To2060) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

@@ -10,7 +10,7 @@
 #include "transfer/RunGPX.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunGPXTest : public ExportTest {
  protected:
@@ -260,5 +260,5 @@ TEST_F(RunGPXTest, HostileNamesAndNotesComeBackWhole) {
   EXPECT_EQ(doc.text("tavix:notes"), hostile + " ]]>");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

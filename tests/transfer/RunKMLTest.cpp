@@ -14,7 +14,7 @@
 #include "transfer/UploadFile.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 class RunKMLTest : public ExportTest {
  protected:
@@ -303,5 +303,5 @@ TEST_F(RunKMLTest, TheMapFileAskedForAgainInATransactionIsOwedOnceAndMadeAtTheCo
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

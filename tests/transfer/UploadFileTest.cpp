@@ -16,7 +16,7 @@
 #include "ui/Device.h"
 
 namespace kelvo::test {
-namespace {
+namespace KELVO_FILE_NS {
 
 using Keys = UploadFile::Keys;
 
@@ -622,5 +622,5 @@ TEST_F(UploadFileTest, ServerRefusesAStaleHash) {
             Crypto::hashString_withKey("id", kUploadRequestKey));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test

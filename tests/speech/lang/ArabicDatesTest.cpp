@@ -13,7 +13,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Piece {
   int entry;
@@ -166,4 +166,4 @@ TEST_F(ArabicDates, NothingWithoutArguments) {
   EXPECT_EQ(sayDate_arm(b.s, nullptr, nullptr), 1);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

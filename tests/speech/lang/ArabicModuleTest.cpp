@@ -18,7 +18,7 @@ using namespace speech;
 using speech::kit::BenchPhoneme;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kArabic = 0x3356;
 
@@ -345,4 +345,4 @@ TEST(ArabicModule, GrammarHookRestoresVowelsOfArticleWords) {
   EXPECT_EQ(std::string(b.wordAt(1)->text), "\xC8\xF5");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

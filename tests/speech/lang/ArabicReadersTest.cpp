@@ -13,7 +13,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Pieces {
   int entry;
@@ -225,4 +225,4 @@ TEST_F(ArabicReaders, TelephoneGroups) {
             "P#TEL#+/13 ~/44 P#NU#MURAKABA#21/41 ~/44 P#NU#CHIFF2PS#03/41 P#NU#ZERO/41 P#NU#CHIFF2PS#05/41");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

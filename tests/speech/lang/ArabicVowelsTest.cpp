@@ -21,7 +21,7 @@ using speech::armtest::quad;
 using speech::armtest::QuadEntry;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kArabic = 0x3356;
 
@@ -334,4 +334,4 @@ TEST(ArabicDiacritizer, ReadingConsonants) {
   EXPECT_EQ(position, 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -18,7 +18,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kCatalan = 0x4E56;
 
@@ -439,4 +439,4 @@ TEST(CatalanModule, KeepsNoWorkspaceAndRefusesAMissingToken) {
   EXPECT_EQ(sayDate_cas(nullptr, b.ctx, nullptr), 1);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -18,7 +18,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Attribute bits: 0x01 voiceless, 0x02 voiced. Obstruents are class 7, the nasals 10, "j" 14.
 std::vector<BenchPhoneme> czechPhonemes(bool glottal = true) {
@@ -215,4 +215,4 @@ TEST(CzechModule, EmphasisSlowsTheWordAndDropsItsHighToneBeforeAFinalDash) {
   EXPECT_EQ(tones(&b, {{"ma", 12, "m a"}, {"-", 46, "_"}, {"x", 13, "m a"}}, true), "17 11 2");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -17,7 +17,7 @@ using namespace speech;
 using speech::kit::BenchPhoneme;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string two(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
@@ -439,4 +439,4 @@ TEST_F(CzechReaders, NothingWithoutArguments) {
   EXPECT_EQ(b.keys(), "");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

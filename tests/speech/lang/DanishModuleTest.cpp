@@ -22,7 +22,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kDanish = 0x3A56;
 
@@ -116,8 +116,6 @@ std::string natures(const LangBench& b) {
   for (NLPE_Word* w = b.wordAt(0); w; w = w->next) out += (out.empty() ? "" : " ") + std::to_string(w->type);
   return out;
 }
-
-}  // namespace
 
 TEST(DanishNumbers, IntegersReadTheirGroupsScaleWordsAndOrdinals) {
   LangBench b;
@@ -613,3 +611,4 @@ TEST(DanishHooks, TonesByStressAndTheFollowingWord) {
     EXPECT_EQ(b.tones(), c.tones) << c.tones;
   }
 }
+}  // namespace KELVO_FILE_NS

@@ -10,7 +10,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(DayPartKey, TheAfternoonPartFollowsTheHourOrTheRangesEnd) {
   struct Case {
@@ -48,4 +48,4 @@ TEST(CenturyYear, TheLastFourDigitsTwoTakingTheirCenturyShortOnesZeros) {
   for (const auto& [digits, year] : cases) EXPECT_EQ(lang::centuryYear(digits), year) << digits;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

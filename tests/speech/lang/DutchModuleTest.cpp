@@ -21,7 +21,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kDutch = 0x3656;
 constexpr std::uint16_t kFlemish = 0x3556;
@@ -91,8 +91,6 @@ std::string speedOf(const NLPE_Syllable* y) {
   for (auto* t = static_cast<const NLPE_Tag*>(y->list); t; t = t->next) out += t->text;
   return out;
 }
-
-}  // namespace
 
 TEST(DutchNumbers, IntegersOfBothLanguages) {
   struct Case {
@@ -481,3 +479,4 @@ TEST(DutchHooks, TonesAndEmphasisTones) {
   b.hook(23);
   EXPECT_EQ(b.tones(), "20 11 39");
 }
+}  // namespace KELVO_FILE_NS

@@ -21,7 +21,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kEnglish = 0x3756;
 constexpr std::uint16_t kLakh = 0x4D56;
@@ -88,8 +88,6 @@ std::string plainPhonemes(const LangBench& b) {
   }
   return out;
 }
-
-}  // namespace
 
 // The slots of both ids are in ModuleSetUpTest.
 TEST(EngSetUp, BothIdsFillTheEnglishCodeTable) {
@@ -452,3 +450,4 @@ TEST(EniNumbers, ItemsAndFractionsUseTheLakhReader) {
   EXPECT_EQ(sayItem(&fr, SAYS_FRACTION, "2/3", {{0, "2", 0}, {1, "3", 2}}), "P#NU#CHIFF2PL#02/41 P#NU#CHIFFFR#03/41");
   EXPECT_EQ(sayItem(&fr, SAYS_FRACTION, "1/3", {{0, "1", 0}, {1, "3", 2}}), "P#NU#CHIFF2PL#01/41 P#NU#CHIFFORDI#03/41");
 }
+}  // namespace KELVO_FILE_NS

@@ -17,7 +17,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kUsEnglish = 0x3856;
 
@@ -743,4 +743,4 @@ TEST(EnglishTones, EmphasisRaisesAccentsAndSlowsTheWord) {
   EXPECT_EQ(b.tones(), "38 38 2 5 10");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -16,7 +16,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 #ifdef MAKE_TEST_VOICE
 TEST(EnuVoice, TheSentenceInMode4CarriesTheFlapAndTheLinkingVowel) {
@@ -65,4 +65,4 @@ TEST(EnuVoice, TheSentenceInMode4CarriesTheFlapAndTheLinkingVowel) {
 }
 #endif
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -18,7 +18,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kFinnish = 0x3C56;
 
@@ -490,4 +490,4 @@ TEST(FinnishSays, ClockAndDurationTimes) {
   for (const SayCase& k : cases) run(SAYS_TIME, k);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

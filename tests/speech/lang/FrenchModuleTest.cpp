@@ -20,7 +20,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kFrench = 0x3956;
 constexpr std::uint16_t kSecond = 0x4956;
@@ -461,4 +461,4 @@ TEST(FrenchTone, EmphasisTonesOnlyInTheFirstVariant) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -13,7 +13,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Piece {
   int entry;
@@ -366,4 +366,4 @@ TEST(FrenchReaders, MissingPiecesOrTokenSayNothing) {
   EXPECT_EQ(read(&b, SAYS_FRACTION, {"1/", {{0, "1"}}, ""}), "");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -16,7 +16,7 @@ using speech::kit::BenchWord;
 using speech::kit::LangBench;
 using speech::kit::PstRule;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 int test_gen_says_init(NLPE_Context* c) { return LngSaysSetUp_gen(c, genSaysTable()); }
 
@@ -418,9 +418,9 @@ TEST(GenModule, AllocReportsNothing) {
   for (std::uint32_t v : sizes) EXPECT_EQ(v, 0u);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 
-namespace {
+namespace KELVO_FILE_NS {
 
 TEST(LangBenchTables, CodePagesLowerTheirOwnLettersAndMarkLettersAndDigits) {
   struct Case {
@@ -447,4 +447,4 @@ TEST(LangBenchTables, CodePagesLowerTheirOwnLettersAndMarkLettersAndDigits) {
   EXPECT_EQ(kit::codePageTables(1252).attributes[0xD7], 0);  // the multiplication sign
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

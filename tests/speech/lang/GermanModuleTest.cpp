@@ -16,7 +16,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kGerman = 0x4056;
 
@@ -232,4 +232,4 @@ TEST(GermanTones, TonesFromStressAndTheNextWord) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Every key the tables below expect, each a word of nature 41.
 const char* const kKeys[] = {"P#NU#BILLIONS1",
@@ -411,4 +411,4 @@ TEST_F(GermanReaders, YearsAndDates) {
   EXPECT_EQ(read(SAYS_DATE, 7, "3.5.", {{0, "3"}, {4, "5"}}, "der"), "P#NU#CHIFF#03/41 P#DA#MONTH#05/41");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -19,7 +19,7 @@ using namespace speech;
 using speech::kit::BenchPhoneme;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr int kVoiced = 0x04;
 
@@ -72,8 +72,6 @@ void setTones(LangBench* b, const std::string& tones) {
     setSylTone(y, tone);
   }
 }
-
-}  // namespace
 
 // Its hook and reader slots are in ModuleSetUpTest; the generic says slots are filled too, and every
 // symbol of the post-phonetization table is in this voice.
@@ -229,8 +227,6 @@ TEST(GreekTones, StressTonesAndPhraseAccents) {
   }
 }
 
-namespace {
-
 // Words of n syllables ("ma . ma . ..."), each syllable stressed so every one is a syllable of its own.
 std::string syllables(int n) {
   std::string out;
@@ -241,8 +237,6 @@ std::string syllables(int n) {
 TokenWord stop() { return {1, ".", 29, 0, "_"}; }
 TokenWord plain(int n = 1) { return {1, "ta", 13, 0, syllables(n)}; }
 TokenWord marked(int n) { return {1, "ma", 13, 1, syllables(n)}; }
-
-}  // namespace
 
 TEST(GreekTones, EmphasisTonesByCaseAndLength) {
   struct Case {
@@ -309,3 +303,4 @@ TEST(GreekTones, EmphasisOnASentenceEndPassesToTheNextWord) {
   b.hook(23);
   EXPECT_EQ(b.tones(), "2 2 2");
 }
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Greek words in Windows-1253.
 #define CITIES "\xF0\xFC\xEB\xE5\xE9\xF2"      // πόλεις, feminine
@@ -457,4 +457,4 @@ TEST(GreekReaders, TimeRangesSayEachEndsOwnMinutes) {
           });
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

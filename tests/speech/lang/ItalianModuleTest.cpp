@@ -19,7 +19,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::vector<BenchPhoneme> italianPhonemes() {
   return {{"#", 0, 0},  {"a", 1, 2}, {"i", 1, 2},  {"m", 6, 2},  {"s", 6, 0},  {"_", 5, 0}, {"o", 1, 2}, {"n", 6, 2},
@@ -292,4 +292,4 @@ TEST(ItalianTone, StressTonesThenPhraseAccents) {
   EXPECT_EQ(phraseOf(b.syllableAt(1)), 0);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 using Read = kit::ReaderCase;
 using kit::readAll;
@@ -273,4 +273,4 @@ TEST(ItalianReaders, GenderAndOrdinalMode) {
   for (const auto& [suffix, mode] : modes) EXPECT_EQ(ordinalModeITI(suffix), mode) << suffix;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
@@ -117,4 +117,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, KitContexts, ::testing::ValuesIn(kit::kitLan
                            return std::string(info.param.code);
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

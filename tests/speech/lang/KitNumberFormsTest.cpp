@@ -12,7 +12,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::vector<std::string> formTexts(const kit::KitLanguage& l) {
   const std::string point = l.english ? "." : ",";
@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, KitNumberForms, ::testing::ValuesIn(kit::kit
                            return std::string(info.param.code);
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -16,7 +16,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
@@ -209,4 +209,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, KitReaders, ::testing::ValuesIn(kit::kitLang
                            return std::string(info.param.code);
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -23,7 +23,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
@@ -301,4 +301,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, KitTextsApart, ::testing::ValuesIn(kit::kitL
                            return std::string(info.param.code);
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

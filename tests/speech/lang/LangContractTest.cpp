@@ -18,7 +18,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // ---- Module "one": a says routine in every slot, hooks at 11, 12, 22 and 29 ----
 int sayOne(DLSTTS*, NLPE_Context*, NLPE_WordIn*) { return 0; }
@@ -214,4 +214,4 @@ TEST(LangContract, ANegativeHookEndsTheChunk) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

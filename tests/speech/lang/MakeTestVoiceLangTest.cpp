@@ -30,7 +30,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Every language's kit voice: its dictionary gives each key the module asked for a transcription of its own,
 // so no two keys sound alike, and holds the hour of "14:05". Every hour of the clock is read, whole, with
@@ -373,4 +373,4 @@ TEST(MakeTestVoice, PreProcessingRulesFromAFileGiveTokensTheirPieces) {
 }
 #endif
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

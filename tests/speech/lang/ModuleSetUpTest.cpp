@@ -43,7 +43,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct ModuleSetUp {
   const char* name;
@@ -472,4 +472,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, ModuleSetUpTest, ::testing::ValuesIn(registr
                            return row ? std::string(row->name) : std::string(info.param.code);
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -17,7 +17,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kNorwegian = 0x3B56;
 
@@ -411,4 +411,4 @@ TEST_F(NorwegianReaders, MoneyWithItsMinorUnit) {
   EXPECT_EQ(read(SAYS_NUMBER, 10, "12,00 kr", {{0, "12"}, {1, "00"}, {2, "kr"}}), "P#NU#CHIFF2PL#12/41 P#CU#kr/41");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Entries of a date token's pieces and of a time token's.
 enum { kDay, kMonth, kYear, kPreposition, kYearWord, kMonthName, kWeekday, kGoverned, kDay2 };
@@ -236,4 +236,4 @@ TEST(PolishDates, PrepositionsAndYearWords) {
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, k.text, k.pieces), k.keys) << k.text;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

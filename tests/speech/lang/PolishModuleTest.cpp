@@ -16,7 +16,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Attribute bits: 0x01 can be voiced, 0x02 can be devoiced, 0x04 voices the consonant before it, 0x08
 // palatalizes before "i".
@@ -287,4 +287,4 @@ TEST(PolishTone, AFunctionWordsLastSyllableEndsAPhrase) {
   EXPECT_EQ(b.tones(), "20 29 20");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -15,7 +15,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string two(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
@@ -220,4 +220,4 @@ TEST(PolishTelephone, GroupsByLength) {
             "P#NU#CHIFF2PL#05/41");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

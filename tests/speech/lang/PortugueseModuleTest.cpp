@@ -14,7 +14,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kPortuguese = 0x4556;
 constexpr std::uint16_t kVariantB = 0x4456;
@@ -433,4 +433,4 @@ TEST(PortugueseTones, StressAndTheNextWord) {
   EXPECT_EQ(b.tones(), "20 5 10");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

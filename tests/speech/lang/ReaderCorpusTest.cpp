@@ -16,7 +16,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 class ReaderCorpus : public ::testing::TestWithParam<kit::KitLanguage> {};
 
@@ -63,4 +63,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, ReaderCorpus, ::testing::ValuesIn(kit::kitLa
                            return std::string(info.param.code);
                          });
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

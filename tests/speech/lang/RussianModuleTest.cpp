@@ -17,7 +17,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Attribute bits: 0x01 voiceless, 0x02 voiced, 0x04 hardens a following "i", 0x08 takes voicing, 0x10
 // takes devoicing.
@@ -238,4 +238,4 @@ TEST(RussianTone, EmphasisContour) {
   EXPECT_EQ(lastSpeed(b.syllableAt(5)), "100");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

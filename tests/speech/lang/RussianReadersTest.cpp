@@ -14,7 +14,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 const std::string kThousandsUnit = "\xF2\xFB\xF1.";        // тыс.
 const std::string kKopeck = "\xEA\xEE\xEF.";               // коп.
@@ -253,9 +253,9 @@ TEST(RussianTelephone, RunsReadDigitByDigitOrAsNumbers) {
   for (const auto& [text, keys] : cases) EXPECT_EQ(read(&b, SAYS_TELEPHONE, text), keys) << text;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Entries of a date token's pieces.
 enum { kDay, kWeekday, kMonth, kName, kYear, kPreposition, kYearWord, kYear1, kYear2 };
@@ -386,4 +386,4 @@ TEST(RussianDates, ADayRangeReadsFromItsFirstDayToItsEnd) {
   for (const Case& k : cases) EXPECT_EQ(read(&b, SAYS_DATE, k.text, k.pieces), k.keys) << k.text;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

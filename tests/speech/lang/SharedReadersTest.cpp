@@ -18,7 +18,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // A voice of the given keys: every key asked is noted as "key/nature", with "!" when the voice lacks it.
 struct FakeVoice {
@@ -337,4 +337,4 @@ TEST(ClockReader, TheDayMarkKeyNamesTheMarksWritten) {
   EXPECT_EQ(lang::dayMarkKey(true, true), "P#HR#ampm");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

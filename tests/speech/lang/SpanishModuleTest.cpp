@@ -16,7 +16,7 @@ using speech::kit::BenchPhoneme;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kSpanish = 0x4656;
 constexpr std::uint16_t kVariantM = 0x3D56;
@@ -648,4 +648,4 @@ TEST(SpanishVariantU, JunctionRules) {
   EXPECT_EQ(b.phonemeString(), "a1 w a | _");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

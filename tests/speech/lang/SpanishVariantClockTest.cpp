@@ -12,7 +12,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
@@ -99,4 +99,4 @@ TEST(SpanishVariantClock, ARangeReadsBothItsEnds) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

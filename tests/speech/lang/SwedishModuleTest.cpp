@@ -18,7 +18,7 @@ using speech::kit::LangBench;
 using speech::kit::TextDictEntry;
 using speech::kit::TextDictSpec;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kSwedish = 0x4756;
 
@@ -339,4 +339,4 @@ TEST(SwedishModule, ThePipelineRunsTheCrossWordRules) {
   EXPECT_NE(all.find("b a4 | rt a4 k"), std::string::npos) << all;
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

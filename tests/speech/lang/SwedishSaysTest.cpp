@@ -16,7 +16,7 @@
 using namespace speech;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // An entry from kSecond on gives the second piece of entry - kSecond (the end of a range).
 constexpr int kSecond = 100;
@@ -423,4 +423,4 @@ TEST(SwedishSays, MissingPiecesMakeNothing) {
   EXPECT_EQ(b.keys(), "");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -15,7 +15,7 @@ using namespace speech;
 using speech::kit::BenchWord;
 using speech::kit::LangBench;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kTurkish = 0x4856;
 
@@ -158,4 +158,4 @@ TEST(TurkishTone, PhraseTonesAndLowFunctionWords) {
            true);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

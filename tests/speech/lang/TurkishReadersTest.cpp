@@ -20,7 +20,7 @@ using namespace speech;
 using speech::kit::LangBench;
 namespace kit = speech::kit;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct SayCase {
   const char* chunk;
@@ -499,4 +499,4 @@ TEST(TurkishReaders, MissingInputsMakeNothing) {
   EXPECT_EQ(b.keys(), "");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -11,7 +11,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Resource {
   std::vector<std::uint8_t> bytes;
@@ -63,8 +63,6 @@ int parse(Resource& r, Layer& l) {
   if (!ISL_creatIslVectors(r.arena, r.h)) return 1002;
   return AO_parser(r.arena, &l.layer, r.h, l.length);
 }
-
-}  // namespace
 
 TEST(Bnx, HeaderIdentificationAndVectors) {
   Resource r(kit::kitBnxSpec());
@@ -323,3 +321,4 @@ TEST(Bnx, RepeatedSubRulesRunWhileTheyApply) {
     EXPECT_EQ(tokens, expected) << text;
   }
 }
+}  // namespace KELVO_FILE_NS

@@ -10,7 +10,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::int16_t STEM = NORM_CLASS_BASE + 9;     // "bs00"
 constexpr std::int16_t ENDING = NORM_CLASS_BASE + 19;  // "ends"
@@ -67,4 +67,4 @@ TEST(DanishNormTest, EdgeLimitsEndTheAnalysis) {
   }
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Folding {
   std::uint8_t table[256];
@@ -103,8 +103,6 @@ kit::TextDictSpec cities() {
                {"Oslo", 3, "o s l o"},     {"york", 3, "j o r k"}};
   return s;
 }
-
-}  // namespace
 
 TEST(Dictionary, LongestWholeWordKeyWinsAndTheCursorFollowsIt) {
   const std::string text = kit::textDictionary(cities());
@@ -340,3 +338,4 @@ TEST(Dictionary, HeaderOnlyTextsLoadWithNoEntries) {
     EXPECT_EQ(find(ds.head, "word rest").key, "-1");
   }
 }
+}  // namespace KELVO_FILE_NS

@@ -20,7 +20,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 const char kGoldenText[] =
     "Ma mama sims. Mi ma, sa masi!\n"
@@ -87,8 +87,6 @@ int application(BBNLP_DictRequest* r) {
   r->answerSize = 2;
   return gAnswer->result;
 }
-
-}  // namespace
 
 TEST(Dispatcher, TheKitTextInMode4MatchesItsGoldenFile) {
   DispatchVoice v;
@@ -404,3 +402,4 @@ TEST(Dispatcher, TheRuleFrontEndIsDrivenThroughTheSameCalls) {
   EXPECT_EQ(errors[0], 1);
   EXPECT_EQ(BBNLP_free(engine, nullptr), 0);
 }
+}  // namespace KELVO_FILE_NS

@@ -20,7 +20,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Kit phoneme codes: "#" 0, a 1, i 2, m 3, s 4, "_" 5 (the pause).
 constexpr std::uint16_t kA = 1, kI = 2, kM = 3, kS = 4;
@@ -80,8 +80,6 @@ int wordInsOf(Chunk& k, const std::string& text) {
 std::string streamText(const std::vector<std::uint8_t>& buffer, int n) {
   return std::string(buffer.begin(), buffer.begin() + std::max(n, 0));
 }
-
-}  // namespace
 
 TEST(Layers, AnEmptyDlsttsHoldsFiveHeadersWithCountsOfOne) {
   Chunk k("empty");
@@ -631,3 +629,4 @@ TEST(Layers, ASyllablesSpeedMarksGoToThePhonemeStreamInOnePointMode) {
   n = NLPE_read(1, s, k.c(), out.data(), 256);
   EXPECT_EQ(streamText(out, n), "m\na\nm\na\n");
 }
+}  // namespace KELVO_FILE_NS

@@ -11,7 +11,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Words of the given vowel counts ("ma" repeated) and break strengths; the words after the pause model.
 std::vector<std::string> paused(const char* name, std::vector<std::pair<int, int>> words,
@@ -64,8 +64,6 @@ std::vector<std::string> paused(const char* name, std::vector<std::pair<int, int
 using Words = std::vector<std::string>;
 const std::string ma2 = "mama", ma3 = "mamama", ma6 = ma3 + ma3;
 
-}  // namespace
-
 TEST(PauseModel, ManyVowelsOnBothSidesOfTheStrongestBreakGetAPause) {
   EXPECT_EQ(paused("pause-6", {{3, 0}, {3, 2}, {6, 3}}), (Words{ma3, ma3, "~", ma6}));
   EXPECT_EQ(paused("pause-5", {{3, 0}, {2, 2}, {6, 3}}), (Words{ma3, ma2, ma6}));
@@ -78,3 +76,4 @@ TEST(PauseModel, ManyVowelsOnBothSidesOfTheStrongestBreakGetAPause) {
   // After a pause, the next strongest break counts up to it.
   EXPECT_EQ(paused("pause-two", {{6, 0}, {6, 3}, {6, 2}}), (Words{ma6, "~", ma6, "~", ma6}));
 }
+}  // namespace KELVO_FILE_NS

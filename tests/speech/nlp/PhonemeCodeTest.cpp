@@ -9,7 +9,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 const char* kNames[] = {"", "a", "i", "m", "s", "_sil", "e2", nullptr};
 
@@ -24,8 +24,6 @@ struct Arena {
   X_FIFO_Desc desc{sizeof block, 0, block};
   X_FIFO* fifo = createFIFO(&desc);
 };
-
-}  // namespace
 
 TEST(PhonemeCode, SymbolsBecomeCodeWordsAndBack) {
   struct Case {
@@ -124,3 +122,4 @@ TEST(PhonemeCode, DictionaryTranscriptionsDecodeThroughTheCodeTable) {
   std::free(table);
   std::free(seq);
 }
+}  // namespace KELVO_FILE_NS

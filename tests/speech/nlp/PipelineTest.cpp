@@ -15,7 +15,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 constexpr std::uint16_t kA = 1, kM = 3, kPause = 5;
 
@@ -67,8 +67,6 @@ struct Driver {
     return n;
   }
 };
-
-}  // namespace
 
 TEST(Pipeline, AnUnlistedLanguageLeavesBothTablesEmptyAndStillSpeaks) {
   Driver d("unlisted");
@@ -306,7 +304,6 @@ TEST(Pipeline, TheRegistryNamesTwentyFiveModules) {
   EXPECT_EQ(allocLngSpecific(nullptr, 0, need), 0);
 }
 
-namespace {
 std::vector<int> gAsked;
 template <int N, std::uint32_t W0, std::uint32_t W1, std::uint32_t W4, int R = 0>
 int fakeAlloc(const BB_DbLsTag*, std::uint32_t, std::uint32_t r[5]) {
@@ -316,7 +313,6 @@ int fakeAlloc(const BB_DbLsTag*, std::uint32_t, std::uint32_t r[5]) {
   r[4] = W4;
   return R;
 }
-}  // namespace
 
 TEST(Pipeline, TheWorkspaceIsTheLargestAskedForWordByWord) {
   const LngAlloc allocs[] = {fakeAlloc<1, 44, 50000, 0>, fakeAlloc<2, 100, 0, 0>, fakeAlloc<3, 0, 7, 9>};
@@ -332,3 +328,4 @@ TEST(Pipeline, TheWorkspaceIsTheLargestAskedForWordByWord) {
   EXPECT_EQ(gAsked, (std::vector<int>{1, 2}));
   EXPECT_EQ(need2[0], 1u);
 }
+}  // namespace KELVO_FILE_NS

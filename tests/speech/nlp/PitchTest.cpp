@@ -13,7 +13,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Chunk {
   Voice voice;
@@ -56,8 +56,6 @@ struct Chunk {
 };
 
 using Targets = std::vector<std::pair<int, int>>;
-
-}  // namespace
 
 TEST(Pitch, ContoursAreChosenScaledAndLaidOverTheVowels) {
   // One syllable, the chunk's last group: the falling contour from exactly the base (0) to the low side.
@@ -133,3 +131,4 @@ TEST(Pitch, BrokenCorporaAreRefused) {
   v.replace("F0_", kit::f0Resource(odd));
   EXPECT_EQ(v.init("pitch-odd"), 0);
 }
+}  // namespace KELVO_FILE_NS

@@ -14,7 +14,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 kit::TtfLanguage language() {
   kit::TtfLanguage l;
@@ -284,4 +284,4 @@ TEST(RedEziTest, SettingsAndRateTable) {
   EXPECT_EQ(ZIV_TTF_alloc(nullptr, nullptr, 1), ZIV_BAD_ARGS);
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -10,7 +10,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 const char* const kVoice[] = {"#", "a", "i", "m", "s", "_", nullptr};
 constexpr int kPause = 5;
@@ -58,8 +58,6 @@ struct Tree {
 
 kit::TreeBranch leaf(std::uint8_t value, int result) { return {value, result, -1, false}; }
 kit::TreeBranch child(std::uint8_t value, int node, bool far = false) { return {value, 0, node, far}; }
-
-}  // namespace
 
 TEST(RuleTree, TheKitTreeReadsWordsInBothForms) {
   for (const bool indexed : {true, false}) {
@@ -230,3 +228,4 @@ TEST(RuleTree, StressedVowelsEnterTheStressHistory) {
   EXPECT_EQ(t.run("ma").first, (std::vector<int>{3, 1}));
   EXPECT_EQ(t.run("mza").first, (std::vector<int>{3, 1}));  // a silent letter changes nothing
 }
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // Kit phoneme codes: "#" 0, a 1, i 2, m 3, s 4, "_" 5 (the pause).
 constexpr std::uint16_t kA = 1, kI = 2, kM = 3, kS = 4, kPausePlaceholder = 5 + 0x800;
@@ -92,8 +92,6 @@ std::vector<int> codes(const std::uint16_t* p) {
   while (p && *p) out.push_back(*p++);
   return out;
 }
-
-}  // namespace
 
 TEST(Says, DigitGroupsAndKeys) {
   struct Case {
@@ -247,3 +245,4 @@ TEST(Says, PhonemeNamesBecomeCodes) {
   EXPECT_EQ(strToCodedPhoStrPrx(sets, 2, "m q", out, 7, false), -1);
   EXPECT_EQ(strToCodedPhoStrPrx(sets, 2, "m %3a", out, 7, true), -1);
 }
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Chunk {
   Voice voice;
@@ -54,8 +54,6 @@ struct Chunk {
     return out;
   }
 };
-
-}  // namespace
 
 TEST(Syllables, TreesAnswerByLeafEqualityAndLessThan) {
   kit::ProSpec pro;
@@ -120,3 +118,4 @@ TEST(Syllables, DurationsComeFromTheTreeWithinTheLimitsAndFollowTheSpeed) {
   DurationEx(floor.c(), floor.s);
   EXPECT_EQ(floor.durations(), (std::vector<int>{90, 100, 90, 100}));
 }
+}  // namespace KELVO_FILE_NS

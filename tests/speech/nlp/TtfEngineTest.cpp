@@ -10,7 +10,7 @@
 
 using namespace speech;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 struct Engine {
   std::vector<std::uint8_t> memory;
@@ -392,9 +392,9 @@ TEST(TtfFrameTest, IndexMarksAreReportedOnce) {
   EXPECT_EQ(marks[1], (std::pair<int, long>{0, (6L << 16) | 78}));
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS
 
-namespace {
+namespace KELVO_FILE_NS {
 
 kit::TtfLanguage spoken() {
   kit::TtfLanguage l = letters();
@@ -548,4 +548,4 @@ TEST(TtfCharTest, AnOpenPhonemeRunThatFillsTheBufferStartsAfresh) {
   EXPECT_EQ(drain(e), " ab  . ");
 }
 
-}  // namespace
+}  // namespace KELVO_FILE_NS

@@ -12,7 +12,7 @@
 using namespace speech;
 using namespace speech::nlpetest;
 
-namespace {
+namespace KELVO_FILE_NS {
 
 // GRI: after a word of class 21 a word becomes 20, else 21. GRO (for words without a sure class): 30.
 std::vector<std::uint8_t> grammar(bool output) {
@@ -62,8 +62,6 @@ struct Words {
     return out;
   }
 };
-
-}  // namespace
 
 TEST(WordClass, TokenKindsGetFixedClassesAndWordsTheirNature) {
   Words w("classes", false);
@@ -146,3 +144,4 @@ TEST(WordClass, ASingleLetterIsNamedAndSkipsTheGrammarTrees) {
   two.add("ab", 3);
   EXPECT_EQ(DisambiguationSingleLetter(two.s, two.voice.ctx), 0);
 }
+}  // namespace KELVO_FILE_NS
