@@ -91,6 +91,20 @@ class HomeFoldersTest : public ::testing::Test {
     fs::remove_all(folder, ec);
     fs::rename(folder + ".moved", folder, ec);
   }
+  // Runs `words` with `folder` swapped for a link to the user's folder at `point`: the command ends with
+  // `status` (-4: whatever it ends with, so long as it ends) saying `says`, and the user's folder is as `kept`.
+  void expectNotWrittenThrough(const std::vector<std::string>& words, const std::string& point,
+                               const std::string& folder, int status, const std::string& says,
+                               const std::map<std::string, std::string>& kept) {
+    const int ended = runChangedAt(words, point, [&] { swapForLink(folder, mine_); });
+    if (status == -4)
+      EXPECT_GE(ended, 0) << readAll(out_);
+    else
+      EXPECT_EQ(ended, status) << readAll(out_);
+    EXPECT_TRUE(has(readAll(out_), says)) << readAll(out_);
+    EXPECT_EQ(treeOf(mine_), kept) << "the user's folder was written through";
+    putBack(folder);
+  }
 
   ScratchDir scratch_{"kelvo-home-folders"};
   const std::string dir_ = scratch_.path();
@@ -135,14 +149,7 @@ TEST_F(HomeFoldersTest, AFolderSwappedForALinkIsNeverWrittenThroughOrEmptied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0] + " with " + c.folder + " a link");
     const std::string folder = home_ + c.folder;
-    const int status = runChangedAt(c.words, c.point, [&] { swapForLink(folder, mine_); });
-    if (c.status == -4)
-      EXPECT_GE(status, 0) << readAll(out_);
-    else
-      EXPECT_EQ(status, c.status) << readAll(out_);
-    EXPECT_TRUE(has(readAll(out_), c.says)) << readAll(out_);
-    EXPECT_EQ(treeOf(mine_), kept) << "the user's folder was written through";
-    putBack(folder);
+    expectNotWrittenThrough(c.words, c.point, folder, c.status, c.says, kept);
   }
   EXPECT_TRUE(fs::exists(home_ + "/Documents/Voices/kitvoice/kitvoice.ini"));
 }
@@ -195,14 +202,7 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
     fs::remove_all(mine_);
     fs::copy(folder, mine_, fs::copy_options::recursive);
     const std::map<std::string, std::string> kept = treeOf(mine_);
-    const int status = runChangedAt(c.words, "home-ready", [&] { swapForLink(folder, mine_); });
-    if (c.status == -4)
-      EXPECT_GE(status, 0) << readAll(out_);
-    else
-      EXPECT_EQ(status, c.status) << readAll(out_);
-    EXPECT_TRUE(has(readAll(out_), c.says)) << readAll(out_);
-    EXPECT_EQ(treeOf(mine_), kept) << "the user's folder was written through";
-    putBack(folder);
+    expectNotWrittenThrough(c.words, "home-ready", folder, c.status, c.says, kept);
   }
   // The work was done in the home's own folder: its request kept there as said, its log turned over, its
   // database whole.
