@@ -60,6 +60,7 @@
 #include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLTransaction.h"
+#include "storage/SettingsRows.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/Import.h"
 #include "transfer/UploadFile.h"
@@ -334,19 +335,19 @@ void KelvoAppDelegate::loadPreferences() {
     }
     {
       SQLStatement s(
-          "SELECT debugMode, showRunID, demo, demoRunID, demoTimeRatio, fauxLocation, fauxLocationRunID, "
-          "fauxLocationTimeRatio, locationRecords FROM support WHERE key=1");
+          "SELECT debugMode, showRunID, demo, demoRunID, fauxLocation, fauxLocationRunID, locationRecords "
+          "FROM support WHERE key=1");
       s.step();
       gDebugMode = s.columnBOOL();
       gShowRunID = s.columnBOOL();
       gDemoEnabled = s.columnBOOL();
       gDemoRunID = s.columnInt();
-      gDemoTimeRatio = s.columnDouble();
       gFauxLMEnabled = s.columnBOOL();
       gFauxLMRunID = s.columnInt();
-      gFauxLMTimeRatio = s.columnDouble();
       gLocationRecordsEnabled = s.columnBOOL();
     }
+    gDemoTimeRatio = SettingsRows::demoTimeRatio("KelvoAppDelegate loadPreferences");
+    gFauxLMTimeRatio = SettingsRows::fauxLocationTimeRatio("KelvoAppDelegate loadPreferences");
   } else {
     resetGlobalsToDefaults();
   }

@@ -1,9 +1,7 @@
 #include "history/SupportVC.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -24,6 +22,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "storage/SettingsRows.h"
 #include "transfer/ImportTabVC.h"
 #include "ui/NavigationBar.h"
 #include "ui/TableView.h"
@@ -136,22 +135,15 @@ std::int32_t intValueOf(const std::string& text) {
 std::optional<double> timeRatioOf(const std::string& text) {
   errno = 0;
   const double v = std::strtod(text.c_str(), nullptr);
-  if (errno == ERANGE || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return std::nullopt;
-  if (v != 0 && static_cast<float>(v) == 0) return std::nullopt;
+  if (errno == ERANGE || !SettingsRows::singlePrecisionHolds(v)) return std::nullopt;
   return v;
 }
 
-double supportDouble(const char* sql) {
-  SQLStatement stmt(sql);
-  stmt.step();
-  return stmt.columnDouble();
-}
-
 // The field shows the kept ratio again; nothing is stored.
-void refuseTimeRatio(ui::TextField* field, const char* select) {
+void refuseTimeRatio(ui::TextField* field, double inUse) {
   applog("SupportVC textFieldDidEndEditing", "time ratio \"%@\" refused: not a number single precision can hold",
          field->text());
-  field->setText(ns::format("%.2f", supportDouble(select)));
+  field->setText(ns::format("%.2f", inUse));
 }
 
 std::shared_ptr<ui::TableViewCell> plainCell(std::int32_t tag) {
@@ -284,12 +276,8 @@ std::shared_ptr<ui::TextField> SupportVC::textFieldControlWithTag(std::int32_t t
     case kFauxLocationRunID:
       field->setText(ns::format("%d", getSupportOptionWithSQL("SELECT fauxLocationRunID FROM support WHERE key=1")));
       break;
-    case kDemoTimeRatio:
-      field->setText(ns::format("%.2f", supportDouble("SELECT demoTimeRatio FROM support WHERE key=1")));
-      break;
-    default:
-      field->setText(ns::format("%.2f", supportDouble("SELECT fauxLocationTimeRatio FROM support WHERE key=1")));
-      break;
+    case kDemoTimeRatio: field->setText(ns::format("%.2f", SettingsRows::demoTimeRatio("SupportVC textField"))); break;
+    default: field->setText(ns::format("%.2f", SettingsRows::fauxLocationTimeRatio("SupportVC textField"))); break;
   }
   field->setDelegate(this);
   // A reloaded table makes a new field; the one it replaces no longer reports.
@@ -394,7 +382,7 @@ void SupportVC::textFieldDidEndEditing(ui::TextField* field) {
         setSupportOptionWithSQL_withDouble("UPDATE support SET demoTimeRatio=? WHERE key=1",
                                            static_cast<float>(gDemoTimeRatio));
       } else {
-        refuseTimeRatio(field, "SELECT demoTimeRatio FROM support WHERE key=1");
+        refuseTimeRatio(field, SettingsRows::demoTimeRatio("SupportVC textFieldDidEndEditing"));
       }
       break;
     case kFauxLocationRunID:
@@ -409,7 +397,7 @@ void SupportVC::textFieldDidEndEditing(ui::TextField* field) {
                                            static_cast<float>(gFauxLMTimeRatio));
         Model::loadLocationManager();
       } else {
-        refuseTimeRatio(field, "SELECT fauxLocationTimeRatio FROM support WHERE key=1");
+        refuseTimeRatio(field, SettingsRows::fauxLocationTimeRatio("SupportVC textFieldDidEndEditing"));
       }
       break;
     default: return;

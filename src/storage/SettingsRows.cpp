@@ -2,9 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 
+#include "foundation/Applog.h"
 #include "storage/Activity.h"
 #include "storage/SQLStatement.h"
 
@@ -20,6 +25,41 @@ void SettingsRows::setWeight(double weight) {
   SQLStatement s("UPDATE settings SET weight=? WHERE key=1");
   s.bindDouble(weight);
   s.step();
+}
+
+namespace {
+
+double storedTimeRatio(const char* sql, const char* column, double newHome, const char* caller) {
+  SQLStatement s(sql);
+  s.step();
+  const char* type = s.columnText();
+  const std::string shown = s.columnNSString();
+  const double value = s.columnDouble();
+  // NaN is stored as NULL; text that is no number stays text.
+  const bool number = type && (std::string_view(type) == "real" || std::string_view(type) == "integer");
+  if (number && SettingsRows::singlePrecisionHolds(value)) return value;
+  applog(caller, "support %s %@ not used: not a number single precision can hold; %g used instead", column, shown,
+         newHome);
+  return newHome;
+}
+
+}  // namespace
+
+bool SettingsRows::singlePrecisionHolds(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
+  return value == 0 || static_cast<float>(value) != 0;
+}
+
+double SettingsRows::demoTimeRatio(const char* caller) {
+  return storedTimeRatio("SELECT typeof(demoTimeRatio), quote(demoTimeRatio), demoTimeRatio FROM support WHERE key=1",
+                         "demoTimeRatio", kNewHomeDemoTimeRatio, caller);
+}
+
+double SettingsRows::fauxLocationTimeRatio(const char* caller) {
+  return storedTimeRatio(
+      "SELECT typeof(fauxLocationTimeRatio), quote(fauxLocationTimeRatio), fauxLocationTimeRatio FROM support "
+      "WHERE key=1",
+      "fauxLocationTimeRatio", kNewHomeFauxLocationTimeRatio, caller);
 }
 
 std::optional<std::int32_t> SettingsRows::weightMeasureWithoutLaunch() {

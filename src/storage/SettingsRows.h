@@ -19,6 +19,18 @@ class SettingsRows {
   // be open); for a home without a database, the one its first launch sets. Nothing when the file cannot be
   // read so (damaged, of an earlier version, held by a writer).
   static std::optional<std::int32_t> weightMeasureWithoutLaunch();
+
+  // The support row's time ratios are kept in single precision; a new home has these.
+  static constexpr double kNewHomeDemoTimeRatio = 0.0;
+  static constexpr double kNewHomeFauxLocationTimeRatio = 1.0;
+  // Whether single precision holds `value` as a number: not infinity or NaN, within its range, and not too
+  // small to be told from 0.
+  static bool singlePrecisionHolds(double value);
+  // The support row's ratio as its field can hold it. Anything else stored there (by an older release or an
+  // edit: infinity, NaN, past the range, no number at all) is logged under `caller` and a new home's ratio
+  // comes instead; the row keeps what it holds.
+  static double demoTimeRatio(const char* caller);
+  static double fauxLocationTimeRatio(const char* caller);
 };
 
 }  // namespace kelvo

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +171,57 @@ TEST_F(LaunchTest, PreferencesComeFromTheSettingsAndSupportRows) {
   EXPECT_TRUE(gDebugMode);
   EXPECT_EQ(gDemoTimeRatio, 4.0);
   EXPECT_EQ(gDecimalSeparator, ".");
+}
+
+// The time ratios are kept in single precision. One stored that it cannot hold (by an older release, or an
+// edit) is not used: the log names it and the ratio a new home has comes instead; the row keeps what it holds.
+TEST_F(LaunchTest, StoredTimeRatiosSinglePrecisionCannotHoldGiveANewHomesRatio) {
+  launch();
+  runUntil(0.1);
+  delegate_->loadPreferences();
+  EXPECT_EQ(gDemoTimeRatio, 0.0);
+  EXPECT_EQ(gFauxLMTimeRatio, 1.0);
+  const struct {
+    const char* name;
+    double stored;
+    bool used;
+  } cases[] = {{"inf", INFINITY, false}, {"-inf", -INFINITY, false}, {"NaN", NAN, false},       {"1e39", 1e39, false},
+               {"-1e39", -1e39, false},  {"1e-50", 1e-50, false},    {"2.5", 2.5, true},        {"-2", -2, true},
+               {"0", 0, true},           {"FLT_MAX", FLT_MAX, true}, {"FLT_MIN", FLT_MIN, true}};
+  const struct {
+    const char* column;
+    double* setting;
+    double newHome;
+  } fields[] = {{"demoTimeRatio", &gDemoTimeRatio, 0.0}, {"fauxLocationTimeRatio", &gFauxLMTimeRatio, 1.0}};
+  for (const auto& f : fields) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.column) + " " + c.name);
+      {
+        SQLStatement set(ns::format("UPDATE support SET %s=? WHERE key=1", f.column).c_str());
+        set.bindDouble(c.stored);
+        set.step();
+      }
+      const std::string select = ns::format("SELECT quote(%s) FROM support WHERE key=1", f.column);
+      const std::string row = sqlText(select.c_str());
+      const auto mentions = [&] {
+        const std::string log = applogText(1000), word = std::string(f.column) + " ";
+        std::size_t n = 0;
+        for (std::size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
+        return n;
+      };
+      const std::size_t before = mentions();
+      *f.setting = 7;
+      delegate_->loadPreferences();
+      if (c.used) {
+        EXPECT_EQ(*f.setting, c.stored);
+      } else {
+        EXPECT_EQ(*f.setting, f.newHome);
+        EXPECT_EQ(mentions(), before + 1) << applogText(20);
+      }
+      EXPECT_EQ(sqlText(select.c_str()), row);
+    }
+    SQLStatement::executeWithSQL(ns::format("UPDATE support SET %s=%g WHERE key=1", f.column, f.newHome).c_str());
+  }
 }
 
 TEST_F(LaunchTest, TabsUnderMoreAreOpenedOnceAndUnknownTabsRefused) {

@@ -223,6 +223,19 @@ TEST_F(SupportVCTest, TimeRatiosSinglePrecisionCannotHoldAreRefused) {
   }
 }
 
+// A stored ratio single precision cannot hold (by an older release or an edit) is not shown: the field shows
+// the ratio a new home has, which is what the launch uses too; the row keeps what it holds.
+TEST_F(SupportVCTest, AStoredTimeRatioSinglePrecisionCannotHoldShowsANewHomesRatio) {
+  SQLStatement::executeWithSQL("UPDATE support SET demoTimeRatio=9e999, fauxLocationTimeRatio=1e39 WHERE key=1");
+  show();
+  ASSERT_NE(field(2, 2), nullptr);
+  EXPECT_EQ(field(2, 2)->text(), "0.00");
+  ASSERT_NE(field(3, 2), nullptr);
+  EXPECT_EQ(field(3, 2)->text(), "1.00");
+  EXPECT_EQ(support("demoTimeRatio"), INFINITY);
+  EXPECT_EQ(support("fauxLocationTimeRatio"), 1e39);
+}
+
 // Run IDs past 32 bits are held to their range; a negative one is kept as typed.
 TEST_F(SupportVCTest, RunIDsAreHeldToTheirRange) {
   const struct {
