@@ -352,6 +352,14 @@ cli::ParsedCommand parseRideCommand(const std::string& command, const std::vecto
 
 namespace {
 
+// Each message of the ride not sent, said once: those still on their way when `signal` ("SIGTERM"; "" for
+// none) ends the command are given up first.
+void sayMessagesNotSent(const std::string& command, const std::string& signal) {
+  if (!signal.empty()) AutoMessage::giveUpMessagesOnTheirWay(AutoMessage::endedReason(signal));
+  for (const std::string& line : AutoMessage::takeMessagesNotSent())
+    std::fprintf(stderr, "kelvo %s: not sent: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
+}
+
 int rideRun(const std::string& command, RideOptions o) {
   // The whole track is read and checked before anything is recorded.
   std::vector<loc::ScriptedSource::Fix> points;
@@ -475,6 +483,11 @@ int rideRun(const std::string& command, RideOptions o) {
     RideDriver ride(o.plan, report);
     if (!o.json) printAnnouncementsAsTheyPlay(rideTranscriptTime);
     std::optional<RideOutcome> outcome;
+    // A signal during the ride says what became of the messages made so far before it ends the command.
+    signals.endOnMainLoop([&command](const std::string& signal) {
+      std::fflush(stdout);
+      sayMessagesNotSent(command, signal);
+    });
     if (command == "ride") {
       const ns::Date first = points.front().timestamp, last = points.back().timestamp;
       // The first fix arrives, then the rider presses Start; the fixes that share the first fix's moment come
@@ -492,6 +505,7 @@ int rideRun(const std::string& command, RideOptions o) {
         std::fprintf(stderr, "kelvo replay: run %d %s\n", o.replayRunID, cli::terminalSafe(problem).c_str());
       }
     }
+    signals.endOnMainLoopNoMore();
     printAnnouncementsAsTheyPlay(nullptr);
     if (!transaction) sayStored(outcome);
     for (const RideOptions::Snapshot& shot : o.snapshots)
@@ -569,10 +583,7 @@ int rideRun(const std::string& command, RideOptions o) {
         },
         std::clamp(waitLeft, 0.0, kRequestsWait));
     // A signal that ended the wait: what was still on its way is said with the rest, then the command ends by it.
-    if (const std::string signal = endedBy(); !signal.empty())
-      AutoMessage::giveUpMessagesOnTheirWay(AutoMessage::endedReason(signal));
-    for (const std::string& line : AutoMessage::takeMessagesNotSent())
-      std::fprintf(stderr, "kelvo %s: not sent: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
+    sayMessagesNotSent(command, endedBy());
     if (const int signal = cli::RideSignals::caught()) cli::RideSignals::endBy(signal);
     app.release();
   } catch (const kelvo::Exception& e) {
@@ -581,6 +592,7 @@ int rideRun(const std::string& command, RideOptions o) {
     else
       SQLStatement::stopWaitingForLocks();  // the database is still held: the release does not wait for it again
     if (transaction && gSQL) SQLStatement::rollback();
+    signals.endOnMainLoopNoMore();
     try {
       app.release();
     } catch (const kelvo::Exception&) {

@@ -1,5 +1,7 @@
 #include "cli/RideSignals.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "ns/Process.h"
+#include "ns/RunLoop.h"
 
 namespace cli {
 namespace {
@@ -63,6 +66,20 @@ std::atomic<bool> gHolding{false};
 std::atomic<int> gHeld{0};
 // Signals are kept for the command to end by once it has said what it leaves (keepSignals).
 std::atomic<bool> gKeeping{false};
+// Signals end the command on the main loop (endOnMainLoop): the one that came, the pipe that wakes the loop
+// for it, and what is said first.
+std::atomic<bool> gOnMainLoop{false};
+std::atomic<int> gPending{0};
+int gWake[2] = {-1, -1};
+ns::RunLoop::FdSourceId gWakeSource = 0;
+std::function<void(const std::string&)>& firstWords() {
+  static std::function<void(const std::string&)> say;
+  return say;
+}
+// Seconds the main loop has to come round to a signal before it ends the command at once.
+constexpr unsigned kMainLoopBound = 3;
+struct sigaction gAlarmBefore;
+bool gAlarmInstalled = false;
 struct sigaction gBefore[sizeof kSignals / sizeof kSignals[0]];
 bool gInstalled[sizeof kSignals / sizeof kSignals[0]] = {};
 // The RideSignals alive: the first installs the handlers, the last puts the earlier actions back.
@@ -121,7 +138,51 @@ extern "C" void onSignal(int signal) {
     gHeld.compare_exchange_strong(none, signal);
     return;
   }
+  if (gOnMainLoop.load()) {
+    int none = 0;
+    if (!gPending.compare_exchange_strong(none, signal)) {
+      sayAndEnd(none);  // a second signal: the first ends the command now
+      return;
+    }
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gWake[1], &byte, 1);
+    ::alarm(kMainLoopBound);
+    return;
+  }
   sayAndEnd(signal);
+}
+
+// The main loop did not come round to the signal in time.
+extern "C" void onAlarm(int) {
+  if (const int signal = gPending.load()) sayAndEnd(signal);
+}
+
+// On the main thread: what is left is said, then the signal ends the command.
+[[noreturn]] void endOnMainThread(int signal) {
+  // Said whole: the bound is for a main loop that never comes, not for the saying.
+  ::alarm(0);
+  gOnMainLoop.store(false);
+  gPending.store(0);
+  if (firstWords()) {
+    try {
+      firstWords()(RideSignals::signalName(signal));
+    } catch (...) {
+    }
+  }
+  RideSignals::endBy(signal);
+}
+
+void stopEndingOnMainLoop() {
+  gOnMainLoop.store(false);
+  ::alarm(0);
+  if (gWakeSource != 0) ns::RunLoop::main().removeFdSource(gWakeSource);
+  gWakeSource = 0;
+  for (int& fd : gWake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  if (gAlarmInstalled) ::sigaction(SIGALRM, &gAlarmBefore, nullptr);
+  gAlarmInstalled = false;
 }
 
 }  // namespace
@@ -142,6 +203,9 @@ RideSignals::RideSignals(const std::string& command) {
 
 RideSignals::~RideSignals() {
   if (--gDepth > 0) return;
+  stopEndingOnMainLoop();
+  gPending.store(0);
+  firstWords() = nullptr;
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     if (gInstalled[i]) ::sigaction(kSignals[i], &gBefore[i], nullptr);
     gInstalled[i] = false;
@@ -172,7 +236,10 @@ void RideSignals::holdDuring(const std::function<void()>& work) {
   const auto endIfHeld = [] {
     gHolding.store(false);
     if (gKeeping.load()) return;  // the command ends by it once it has said what it leaves
-    if (const int signal = gHeld.exchange(0)) ::raise(signal);
+    if (const int signal = gHeld.exchange(0)) {
+      if (gOnMainLoop.load()) endOnMainThread(signal);
+      ::raise(signal);
+    }
   };
   gHolding.store(true);
   try {
@@ -184,7 +251,41 @@ void RideSignals::holdDuring(const std::function<void()>& work) {
   endIfHeld();
 }
 
-void RideSignals::keepSignals() { gKeeping.store(true); }
+void RideSignals::keepSignals() {
+  gKeeping.store(true);
+  // One that came on the way here is kept with the rest.
+  if (gOnMainLoop.load()) {
+    stopEndingOnMainLoop();
+    int none = 0;
+    if (const int signal = gPending.exchange(0)) gHeld.compare_exchange_strong(none, signal);
+  }
+}
+
+void RideSignals::endOnMainLoop(std::function<void(const std::string&)> first) {
+  firstWords() = std::move(first);
+  if (gOnMainLoop.load() || ::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = onAlarm;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  gAlarmInstalled = ::sigaction(SIGALRM, &action, &gAlarmBefore) == 0;
+  gWakeSource = ns::RunLoop::main().addFdSource(gWake[0], POLLIN, [](int fd, short) {
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (const int signal = gPending.load()) endOnMainThread(signal);
+  });
+  gOnMainLoop.store(true);
+}
+
+void RideSignals::endOnMainLoopNoMore() {
+  if (!gOnMainLoop.load()) return;
+  const int signal = gPending.load();
+  if (signal) endOnMainThread(signal);
+  stopEndingOnMainLoop();
+  // One that came between the look and the stop.
+  if (const int late = gPending.exchange(0)) endOnMainThread(late);
+}
 
 int RideSignals::caught() { return gHeld.load(); }
 

@@ -35,6 +35,14 @@ class RideSignals {
   // From now on a signal does not end the command at once: it is kept for caught(), so that the command can
   // say what it leaves undone before it ends by it (endBy).
   void keepSignals();
+  // From now until endOnMainLoopNoMore(), a signal ends the command on the main loop's next pass (or once work
+  // held meanwhile is done) rather than at once, so that `first` can say what it leaves first; it is given the
+  // signal's name ("SIGTERM"). One the main loop does not come round to within a few seconds (the process waits
+  // elsewhere), and a second signal, end it at once as before, saying only what say() holds.
+  void endOnMainLoop(std::function<void(const std::string&)> first);
+  // Back to ending at once; a signal that came meanwhile and is not yet acted on ends the command now (on the
+  // main thread, `first` first).
+  void endOnMainLoopNoMore();
   // The signal kept since keepSignals() (the first of them), or 0.
   static int caught();
   // Says what say() and noteDone() hold for the signal and ends the process by it.

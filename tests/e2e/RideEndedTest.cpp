@@ -148,6 +148,17 @@ TEST_F(RideEndedTest, ASignalFromTheVeryStartSaysTheRideWasNotStored) {
   EXPECT_FALSE(fs::exists(db_));
 }
 
+// During the ride a signal ends the command from its main loop, once it has said what became of the messages;
+// one that comes while the ride waits elsewhere (here paused at a save) still ends it within a few seconds,
+// saying what became of the ride.
+TEST_F(RideEndedTest, ASignalWhileTheRideWaitsOutsideItsMainLoopStillEndsIt) {
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(endKelvoPausedAt(rideArgs(), "ride-saved", SIGTERM, out_)) << readAll(out_);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  EXPECT_EQ(count(readAll(out_), "kelvo ride: the ride was ended by SIGTERM and not stored\n"), 1u) << readAll(out_);
+  EXPECT_EQ(sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE), 0);
+}
+
 // On the real clock a ride is saved as it goes: ended by a signal, what it saved stays as a stopped ride, as
 // the command says, and the next ride finishes it first.
 TEST_F(RideEndedTest, ASignalDuringARealTimeRideSaysWhatIsKept) {

@@ -326,6 +326,59 @@ TEST_F(RideDeliveryEndedDuringTheWait, EachMessagesFateIsSaidBeforeTheSignalEnds
   EXPECT_EQ(lines(out).back(), "kelvo ride: ended by SIGTERM after ride 1 was stored") << out;
 }
 
+// Ended by a signal during the ride, before it is stored: the command says what became of each message made
+// so far, as the wait after the ride does (one refused, one still on its way, cut off), then that the ride was
+// not stored, and ends by the signal. On the fake clock the ride holds its clock while the entry is on the
+// network, which is when the signal comes.
+class RideDeliveryEndedDuringTheRide : public RideDelivery {};
+TEST_F(RideDeliveryEndedDuringTheRide, EachMessagesFateIsSaidBeforeTheSignalEndsTheCommand) {
+  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  twitterOn();
+  dailymileOn();
+  fake->server().setFault("/1/statuses/update.json", {.status = 401, .contentType = "text/plain", .body = "no"});
+  fake->server().setFault("/entries.json", {.stall = true});
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    const std::string name = sig == SIGTERM  ? "SIGTERM"
+                             : sig == SIGINT ? "SIGINT"
+                             : sig == SIGHUP ? "SIGHUP"
+                                             : "SIGQUIT";
+    SCOPED_TRACE(name);
+    const std::size_t stalled = fake->server().stalledCount();
+    const auto tweeted = [&] {
+      std::size_t n = 0;
+      for (const auto& request : fake->server().requests()) n += request.path == "/1/statuses/update.json";
+      return n;
+    };
+    const std::size_t tweets = tweeted();
+    const std::string outPath = dir.path() + "/out-" + name + ".txt";
+    const pid_t pid = spawnKelvo({"--home", home, "--edition", GetAppName(), "--now", "2011-05-01T08:00:00Z",
+                                  "--host-override", "twitter=" + server, "--host-override", "dailymile=" + server,
+                                  "ride", "--gpx", kSmallRide, "--every", "100h", "--done"},
+                                 outPath);
+    ASSERT_GT(pid, 0);
+    // The start entry is held; the start tweet's refusal comes at once.
+    const bool held = fake->server().waitForStalled(stalled + 1, 30);
+    for (int i = 0; i < 200 && tweeted() == tweets; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    fake->server().releaseStalled();
+    const std::string out = readAll(outPath);
+    ASSERT_TRUE(held) << out;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << out;
+    EXPECT_EQ(notSentLines(out), (std::vector<std::string>{"not sent: Twitter tweet (start): refused: no",
+                                                           "not sent: Dailymile entry (start): still on its way when " +
+                                                               name + " ended the command"}))
+        << out;
+    ASSERT_FALSE(lines(out).empty());
+    EXPECT_EQ(lines(out).back(), "kelvo ride: the ride was ended by " + name + " and not stored") << out;
+    EXPECT_EQ(sqlInt(db(), "SELECT COUNT(*) FROM run"), 0) << out;
+  }
+}
+
 // The token of the request in each way a refusing server may echo it: as it is, percent-encoded once and twice
 // with hex digits of either case, a form's "+" for its blank, JSON with its character outside ASCII escaped,
 // base64, quoted-printable, a mail header's encoded words, and a piece of it cut short.
