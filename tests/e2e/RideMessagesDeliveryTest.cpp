@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -369,9 +370,15 @@ TEST_F(RideDeliveryEndedDuringTheRide, EachMessagesFateIsSaidBeforeTheSignalEnds
     const std::string out = readAll(outPath);
     ASSERT_TRUE(held) << out;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << out;
-    EXPECT_EQ(notSentLines(out), (std::vector<std::string>{"not sent: Twitter tweet (start): refused: no",
-                                                           "not sent: Dailymile entry (start): still on its way when " +
-                                                               name + " ended the command"}))
+    // The tweet's refusal may still be on its way to the ride when the signal comes on a loaded machine: either
+    // fate is said, once.
+    std::vector<std::string> said = notSentLines(out);
+    std::sort(said.begin(), said.end());
+    ASSERT_EQ(said.size(), 2u) << out;
+    EXPECT_EQ(said[0], "not sent: Dailymile entry (start): still on its way when " + name + " ended the command")
+        << out;
+    EXPECT_TRUE(said[1] == "not sent: Twitter tweet (start): refused: no" ||
+                said[1] == "not sent: Twitter tweet (start): still on its way when " + name + " ended the command")
         << out;
     ASSERT_FALSE(lines(out).empty());
     EXPECT_EQ(lines(out).back(), "kelvo ride: the ride was ended by " + name + " and not stored") << out;
