@@ -481,13 +481,14 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   if (ok && input == "applog.txt") {
     ok = out.write(applogText(2147483647u));
   } else if (ok) {
-    const std::string inputPath = FilePathForFile(input);
+    const std::string inputPath = readingPathForFile(input);
     std::FILE* in = ns::openRegularFileStream(inputPath);
     if (!in && errno != ENOENT) {
       // What is there but no regular file (a folder, a FIFO, which is never waited on) is said as such.
       const int error = errno;
       std::string reason = ns::readProblem(inputPath);
-      if (const std::string said = "cannot read " + inputPath + ": "; reason.rfind(said, 0) == 0)
+      if (const std::string said = "cannot read " + ns::pathThroughDescriptor(inputPath) + ": ";
+          reason.rfind(said, 0) == 0)
         reason = reason.substr(said.size());
       ok = false;
       why = ns::format("reading the Input %@ failed: %@", input, reason.empty() ? std::strerror(error) : reason);
@@ -653,7 +654,8 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   const bool post = equalsIgnoringCase(valueOf(uploadFileDict_, "Method"), "POST");
   const std::string postParams = valueOf(uploadFileDict_, "PostParams");
   const bool multipart = post && postParams.empty();
-  const std::string bodyPath = PostBodyFilePathForFile(request);
+  // Read (and sent) from the Documents the command holds.
+  const std::string bodyPath = readingPathForFile(ns::format("%@.%@", request, "postBody2"));
   // A body cut short (a crash while it was written) or written in an earlier hour is built
   // again; one that cannot be is not sent, and the request waits for a body.
   if (multipart && !(bodyFileIsWhole(bodyPath) && bodyFileIsOfThisHour(bodyPath)) &&

@@ -194,6 +194,14 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
     std::string never = "";                // what is said only of what the user's folder holds
   };
   const std::string voiceLine = "\tpath=" + documents + "/Voices/kitvoice/kitvoice.ini\n";
+  // An Input to send that is a FIFO: what the log says of it is said only of what the user's folder holds.
+  const auto mineSends = [&] {
+    fs::remove(mine_ + "/ride.gpx");
+    ASSERT_EQ(::mkfifo((mine_ + "/ride.gpx").c_str(), 0600), 0);
+  };
+  // A note of work owed for a ride never stored, in the home's folder alone: it is found, and dropped.
+  const auto owed = [&] { std::ofstream(documents + "/99-0.owed") << "Work: calendar\nRun: 999\nStart: 1\n"; };
+  const auto mineOwesNothing = [&] { fs::remove(mine_ + "/99-0.owed"); };
   const Case cases[] = {
       {{"db", "upgrade", given}, "/Documents", [&] { fs::remove(documents + "/Kelvo.db"); }, 0, "maintenance: 0"},
       {{"ride", "--gpx", kTrack, "--every", "0"}, "/Documents", nullptr, 0, "run 2: done"},
@@ -201,6 +209,14 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
       {{"uploads", "send"}, "/Documents", queueARequest, -4, "left queued: 1\n"},
       // What is read is read in the Documents the command holds too: the queue listed, the database checked
       // after its upgrade in place, the voices listed.
+      {{"--verbose", "uploads", "send"},
+       "/Documents",
+       queueARequest,
+       -4,
+       "left queued: 1\n",
+       mineSends,
+       "reading the Input ride.gpx failed"},
+      {{"--verbose", "launch"}, "/Documents", owed, 0, "99-0.owed dropped: its ride was never stored", mineOwesNothing},
       {{"uploads"}, "/Documents", nullptr, 0, "1.upload2\n  App-Instance-ID: ", mineDiffers, "7.upload2"},
       // The home's database named by another link to it: upgraded in place.
       {{"db", "upgrade", dir_ + "/linked.db"},
