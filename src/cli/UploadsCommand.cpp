@@ -74,7 +74,12 @@ std::string between(const std::string& line, const std::string& before, const st
 // The log lines the pass wrote about each request, said in words, each once; the log keeps the details.
 class AnswerLines {
  public:
-  AnswerLines() : path_(kelvo::applogPathname(1)) { offset_ = read().size(); }
+  // The log as this command writes it: in the Documents it holds, whatever its path names by now.
+  AnswerLines()
+      : path_(ns::FileManager::documentsDirectoryInUse() + "/" +
+              std::filesystem::path(kelvo::applogPathname(1)).filename().string()) {
+    offset_ = read().size();
+  }
   // Prints what became of the requests since the last call; true when one of them was not sent.
   bool print() {
     std::string text = read();

@@ -206,7 +206,11 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
       {{"db", "upgrade", given}, "/Documents", [&] { fs::remove(documents + "/Kelvo.db"); }, 0, "maintenance: 0"},
       {{"ride", "--gpx", kTrack, "--every", "0"}, "/Documents", nullptr, 0, "run 2: done"},
       {{"import", kTrack, "--route", "0", "--confirm"}, "/Documents", nullptr, 0, "run ID: 3"},
-      {{"uploads", "send"}, "/Documents", queueARequest, -4, "left queued: 1\n"},
+      {{"uploads", "send"},
+       "/Documents",
+       queueARequest,
+       -4,
+       "not sent: ride.gpx: Could not connect to the server.\nleft queued: 1\n"},
       // What is read is read in the Documents the command holds too: the queue listed, the database checked
       // after its upgrade in place, the voices listed.
       {{"--verbose", "uploads", "send"},
