@@ -221,6 +221,14 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
        mineSends,
        "reading the Input ride.gpx failed"},
       {{"--verbose", "launch"}, "/Documents", owed, 0, "99-0.owed dropped: its ride was never stored", mineOwesNothing},
+      // A launch asked for support mode takes it from a marker the last such launch left in the home alone.
+      {{"--verbose", "launch", "--upside-down"},
+       "/Documents",
+       nullptr,
+       0,
+       "",
+       [&] { std::ofstream(mine_ + "/SupportMode.txt") << ""; },
+       "appInitStage2, support mode"},
       {{"uploads"}, "/Documents", nullptr, 0, "1.upload2\n  App-Instance-ID: ", mineDiffers, "7.upload2"},
       // The home's database named by another link to it: upgraded in place.
       {{"db", "upgrade", dir_ + "/linked.db"},
