@@ -15,7 +15,6 @@
 #include "cli/Arguments.h"
 #include "cli/RideSignals.h"
 #include "ns/FileManager.h"
-#include "ns/HomeFiles.h"
 #include "ns/RegularFile.h"
 #include "speech/core/api/ZedezovSpeech.h"
 
@@ -29,16 +28,6 @@ std::string shownAs(std::string text, const std::string& read, const std::string
       text.replace(at, spelled.size(), shown);
   return text;
 }
-
-// The home's voices folder as this command reads it: held open (from the Documents the command holds, never
-// through a link), so that what is listed comes from it whatever its path names by now. One that cannot be
-// opened so is read by its path, as before.
-struct VoicesRead {
-  explicit VoicesRead(const std::string& shown) : shown(shown), folder(shown, false, false) {}
-  std::string path() const { return folder.isOpen() ? folder.path() : shown; }
-  std::string shown;
-  ns::HeldFolder folder;
-};
 
 // The attributes in a fixed order, then any others by key, for the voices read in `directory` and named as
 // being in `shown`. Returns how many voices were listed.
@@ -77,6 +66,12 @@ int installVoices(const std::string& archive);
 int listVoices(const std::string& home, const std::string& directory);
 
 }  // namespace
+
+cli::HomeVoicesFolder::HomeVoicesFolder(const std::string& shown) : shown_(shown), folder_(shown, false, false) {}
+
+std::string cli::HomeVoicesFolder::path() const { return folder_.isOpen() ? folder_.path() : shown_; }
+
+std::string cli::HomeVoicesFolder::said(const std::string& text) const { return shownAs(text, path(), shown_); }
 
 cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args) {
   const std::string home = ns::FileManager::documentsDirectory() + "/Voices";
@@ -127,7 +122,7 @@ int installVoices(const std::string& archive) {
   };
   // Opened before the install, which refuses a folder that is no longer this one when it opens its own: what
   // is listed after is what was installed into.
-  std::optional<VoicesRead> voices;
+  std::optional<cli::HomeVoicesFolder> voices;
   voices.emplace(kelvo::Speak::voicesDirectory());
   if (std::string problem; !kelvo::InstallVoiceArchive(archive, &problem, finishing)) {
     std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", cli::terminalSafe(archive).c_str(),
@@ -135,8 +130,8 @@ int installVoices(const std::string& archive) {
     return 1;
   }
   // Made by the install.
-  if (!voices->folder.isOpen()) voices.emplace(kelvo::Speak::voicesDirectory());
-  printVoices(voices->path(), voices->shown);
+  if (!voices->isOpen()) voices.emplace(kelvo::Speak::voicesDirectory());
+  printVoices(voices->path(), voices->shown());
   return 0;
 }
 
@@ -150,7 +145,7 @@ int listVoices(const std::string& home, const std::string& directory) {
                      .c_str());
     return 1;
   }
-  std::optional<VoicesRead> voices;
+  std::optional<cli::HomeVoicesFolder> voices;
   if (directory == home) voices.emplace(home);
   const std::string read = voices ? voices->path() : directory;
   const std::size_t listed = printVoices(read, directory);

@@ -244,6 +244,13 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
       // The voice lands in the home's own folder (below), and is listed from there.
       {{"voices", "install", dir_ + "/kit.zip"}, "/Documents", nullptr, 0, voiceLine, mineDiffers, "minevoice"},
       {{"voices"}, "/Documents", nullptr, 0, voiceLine, mineDiffers, "minevoice"},
+      // The home's voice speaks, though the user's folder has none of its name.
+      {{"speak", "--voice", "kitvoice", "--out", dir_ + "/spoken.aiff", "mama"},
+       "/Documents",
+       nullptr,
+       0,
+       "",
+       [&] { fs::remove_all(mine_ + "/Voices/kitvoice"); }},
       {{"ride", "--gpx", kTrack, "--every", "0"},
        "/Library",
        [&] { fs::remove_all(home_ + "/Library/Preferences"); },
