@@ -69,6 +69,10 @@ int listVoices(const std::string& home, const std::string& directory);
 
 cli::HomeVoicesFolder::HomeVoicesFolder(const std::string& shown) : shown_(shown), folder_(shown, false, false) {}
 
+cli::HomeVoicesFolder::~HomeVoicesFolder() {
+  if (folder_.isOpen()) speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{shown_});
+}
+
 std::string cli::HomeVoicesFolder::path() const { return folder_.isOpen() ? folder_.path() : shown_; }
 
 std::string cli::HomeVoicesFolder::said(const std::string& text) const { return shownAs(text, path(), shown_); }

@@ -23,6 +23,10 @@ namespace cli {
 class HomeVoicesFolder {
  public:
   explicit HomeVoicesFolder(const std::string& shown);
+  // The engine is pointed back at the folder's path: no later lookup goes through a descriptor closed by then.
+  ~HomeVoicesFolder();
+  HomeVoicesFolder(const HomeVoicesFolder&) = delete;
+  HomeVoicesFolder& operator=(const HomeVoicesFolder&) = delete;
   // Where the voices are read.
   std::string path() const;
   const std::string& shown() const { return shown_; }
