@@ -190,9 +190,11 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
     std::function<void()> before;  // what the home holds first
     int status;                    // -4: whatever it ends with, so long as it ends
     std::string says;
-    std::function<void()> mine = nullptr;  // what makes the user's folder differ from the home's
-    std::string never = "";                // what is said only of what the user's folder holds
+    std::function<void()> mine = nullptr;    // what makes the user's folder differ from the home's
+    std::string never = "";                  // what is said only of what the user's folder holds
+    const std::string* saysLater = nullptr;  // what it says, known once `before` ran
   };
+  std::string homeAnnounces;
   const std::string voiceLine = "\tpath=" + documents + "/Voices/kitvoice/kitvoice.ini\n";
   // An Input to send that is a FIFO: what the log says of it is said only of what the user's folder holds.
   const auto mineSends = [&] {
@@ -251,6 +253,18 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
        0,
        "",
        [&] { fs::remove_all(mine_ + "/Voices/kitvoice"); }},
+      // Announced with the home's voice: as long as when nothing is swapped.
+      {{"announce"},
+       "/Documents",
+       [&] {
+         homeAnnounces = kelvo("announce", Stderr::Drop).out;
+         ASSERT_TRUE(has(homeAnnounces, "wav: ")) << homeAnnounces;
+       },
+       0,
+       "",
+       [&] { fs::remove_all(mine_ + "/Voices/kitvoice"); },
+       "",
+       &homeAnnounces},
       {{"ride", "--gpx", kTrack, "--every", "0"},
        "/Library",
        [&] { fs::remove_all(home_ + "/Library/Preferences"); },
@@ -268,7 +282,7 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
     fs::copy(folder, mine_, fs::copy_options::recursive);
     if (c.mine) c.mine();
     const std::map<std::string, std::string> kept = treeOf(mine_);
-    expectNotWrittenThrough(c.words, "home-ready", folder, c.status, c.says, kept);
+    expectNotWrittenThrough(c.words, "home-ready", folder, c.status, c.saysLater ? *c.saysLater : c.says, kept);
     EXPECT_TRUE(c.never.empty() || !has(readAll(out_), c.never)) << readAll(out_);
   }
   // The work was done in the home's own folder: its request kept there as said, its log turned over, its
