@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "announcements/AudioList.h"
@@ -34,12 +35,23 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPl
     voicesDirectory = ns::FileManager::documentsDirectory() + "/Voices";
     ns::FileManager& files = ns::FileManager::defaultManager();
     if (!files.fileExistsAtPath(voicesDirectory)) files.createDirectoryAtPath(voicesDirectory, false);
-    speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voicesDirectory});
+    holdVoices();
     load();
   }
   ~SpeakGlobals() override {
     endFilePlayback();
     dropEngine();
+    // No later lookup goes through the descriptor closed below.
+    speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voicesDirectory});
+  }
+
+  // The voices are read in the home's folder as opened now (from the Documents the command holds, never
+  // through a link), whatever its path names later; one that cannot be opened so is read by its path.
+  void holdVoices() {
+    heldVoices.reset();
+    heldVoices.emplace(voicesDirectory, false, false);
+    speech::ZedezovSpeech::setVoicesDirectoryArray(
+        std::vector<std::string>{heldVoices->isOpen() ? heldVoices->path() : voicesDirectory});
   }
   SpeakGlobals(const SpeakGlobals&) = delete;
   SpeakGlobals& operator=(const SpeakGlobals&) = delete;
@@ -180,6 +192,7 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPl
 
   std::shared_ptr<speech::ZedezovSpeech> zedezovSpeech;
   std::string voicesDirectory;
+  std::optional<ns::HeldFolder> heldVoices;
   Speak* speak = nullptr;
   std::optional<std::string> speakingOutputFilePath;
   float volume = 1.0f;
@@ -263,6 +276,7 @@ void Speak::deleteVoices() {
   const std::string& voices = gSpeakGlobals->voicesDirectory;
   if (files.fileExistsAtPath(voices)) files.removeItemAtPath(voices);
   files.createDirectoryAtPath(voices, false);
+  gSpeakGlobals->holdVoices();
   gSpeakGlobals->load();
 }
 

@@ -182,9 +182,11 @@ void KelvoAppDelegate::appInitStage2() {
   if (gSupportModeRequest) {
     ns::FileManager& fm = ns::FileManager::defaultManager();
     std::string marker = supportModeMarkerPath();
-    if (fm.fileExistsAtPath(marker)) {
+    // Looked at in the Documents the command holds, where it is made and removed.
+    const std::string seen = ns::FileManager::documentsDirectoryInUse() + "/" + kSupportModeMarker;
+    if (fm.fileExistsAtPath(seen)) {
       // An unreadable date counts as no marker.
-      if (auto modified = fm.modificationDateAtPath(marker)) {
+      if (auto modified = fm.modificationDateAtPath(seen)) {
         double age = ns::Clock::now().timeIntervalSinceDate(*modified);
         if (age >= 0 && age < kSupportModeWindow) gSupportMode = true;
       }

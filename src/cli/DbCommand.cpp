@@ -116,9 +116,9 @@ int info() {
   return reportIntegrity("") ? 0 : 1;
 }
 
-// Upgrades the open database, the file at `path`; `stays` when that is the home's own, whose upgrade stays
-// once made (said so, however the command ends after).
-int upgrade(const std::string& path, bool stays = false) {
+// Upgrades the open database, the file at `path` (checked after at `opened`, where it was opened, when given);
+// `stays` when that is the home's own, whose upgrade stays once made (said so, however the command ends after).
+int upgrade(const std::string& path, bool stays = false, const std::string& opened = std::string()) {
   std::int32_t before = currentVersion();
   std::int32_t decision = SQLStatement::databaseMaintenanceRequired();
   print(ns::format("version: %d", before));
@@ -132,7 +132,7 @@ int upgrade(const std::string& path, bool stays = false) {
   if (decision == 3) print("compacted");
   // The steps bring the tables and columns; what else the file holds must not undo them.
   std::string problem;
-  if (!SQLStatement::checkDatabaseFile(path, &problem)) {
+  if (!SQLStatement::checkDatabaseFile(opened.empty() ? path : opened, &problem)) {
     std::fprintf(stderr, "kelvo db: the upgraded database cannot be used: %s\n", cli::terminalSafe(problem).c_str());
     return 1;
   }
@@ -270,8 +270,11 @@ int upgradeIntoTheHome(const std::string& file) {
     // upgrade takes it out again: the home is left as it was.
     std::error_code ec;
     std::string target = SQLStatement::databasePath();
-    const bool inPlace = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
-    if (inPlace && !std::filesystem::equivalent(file, target, ec)) {
+    // Looked at in the Documents the command holds, as the database is opened, whatever its path names by now.
+    const std::string held =
+        ns::FileManager::documentsDirectoryInUse() + "/" + std::filesystem::path(target).filename().string();
+    const bool inPlace = std::filesystem::exists(std::filesystem::symlink_status(held, ec));
+    if (inPlace && !std::filesystem::equivalent(ns::heldInputPath(file), held, ec)) {
       std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", cli::terminalSafe(target).c_str());
       return 1;
     }
@@ -284,7 +287,7 @@ int upgradeIntoTheHome(const std::string& file) {
     }
     // The home's own file is upgraded in its one transaction, which an ended process leaves for SQLite to
     // roll back.
-    if (inPlace) return withDatabase([&] { return upgrade(target, true); });
+    if (inPlace) return withDatabase([&] { return upgrade(target, true, held); });
     return upgradeBesideTheHome(file, target);
   }
 }

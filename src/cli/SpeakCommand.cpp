@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/Arguments.h"
+#include "cli/VoicesCommand.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
@@ -187,7 +188,11 @@ namespace {
 
 int speakRun(const std::string& text, const std::string& voice, const std::string& dir, const std::string& out,
              float rate, bool events) {
-  useVoicesDirectory(dir);
+  // The home's voices are read in its folder as this command opened it, and named by its path.
+  std::optional<cli::HomeVoicesFolder> home;
+  if (dir.empty()) home.emplace(voicesFolder());
+  const auto said = [&home](const std::string& text) { return home ? home->said(text) : text; };
+  useVoicesDirectory(home ? home->path() : dir);
   auto synthesizer = speech::ZedezovSpeech::initWithVoice_license(voice, {});
   if (!synthesizer || !synthesizer->engine()) {
     // A listed voice whose databases the engine does not take is there, but cannot speak.
@@ -199,10 +204,10 @@ int speakRun(const std::string& text, const std::string& voice, const std::strin
     if (ini.empty()) {
       std::fprintf(stderr, "kelvo speak: no voice %s\n", cli::terminalSafe(voice).c_str());
       for (const std::string& why : speech::ZedezovSpeech::passedOverVoices())
-        std::fprintf(stderr, "kelvo speak: a voice was passed over: %s\n", cli::terminalSafe(why).c_str());
+        std::fprintf(stderr, "kelvo speak: a voice was passed over: %s\n", cli::terminalSafe(said(why)).c_str());
     } else {
       std::fprintf(stderr, "kelvo speak: the voice %s does not open: %s\n", cli::terminalSafe(voice).c_str(),
-                   cli::terminalSafe(speech::ZedTTS_OpenProblem(ini.c_str())).c_str());
+                   cli::terminalSafe(said(speech::ZedTTS_OpenProblem(ini.c_str()))).c_str());
     }
     return 1;
   }

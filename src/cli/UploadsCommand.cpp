@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,10 +38,11 @@ void out(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Read in the Documents the command holds, whatever its path names by now.
 std::vector<std::string> queuedRequests() {
   std::vector<std::string> names;
   for (const std::string& name :
-       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
+       ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectoryInUse()))
     if (kelvo::UploadFile::isUploadFileName(name)) names.push_back(name);
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return std::atoll(a.c_str()) < std::atoll(b.c_str());
@@ -52,7 +54,8 @@ void listQueue() {
   std::vector<std::string> names = queuedRequests();
   if (names.empty()) out("queue empty");
   for (const std::string& name : names) {
-    std::int64_t body = kelvo::UploadFile::fileSize(kelvo::PostBodyFilePathForFile(name));
+    const std::string bodyName = std::filesystem::path(kelvo::PostBodyFilePathForFile(name)).filename().string();
+    std::int64_t body = kelvo::UploadFile::fileSize(ns::FileManager::documentsDirectoryInUse() + "/" + bodyName);
     out(body > 0 ? ns::format("%@ (body %lld bytes)", name, static_cast<long long>(body)) : name);
     for (const auto& [key, value] : kelvo::UploadFile::loadUploadFile(name)) out("  " + key + ": " + value);
   }
@@ -71,7 +74,12 @@ std::string between(const std::string& line, const std::string& before, const st
 // The log lines the pass wrote about each request, said in words, each once; the log keeps the details.
 class AnswerLines {
  public:
-  AnswerLines() : path_(kelvo::applogPathname(1)) { offset_ = read().size(); }
+  // The log as this command writes it: in the Documents it holds, whatever its path names by now.
+  AnswerLines()
+      : path_(ns::FileManager::documentsDirectoryInUse() + "/" +
+              std::filesystem::path(kelvo::applogPathname(1)).filename().string()) {
+    offset_ = read().size();
+  }
   // Prints what became of the requests since the last call; true when one of them was not sent.
   bool print() {
     std::string text = read();

@@ -231,8 +231,8 @@ OwedWorkResult queued(bool ok) { return ok ? OwedWorkResult{} : OwedWorkResult{f
 
 // Whether a request queued already sends these bytes from `name` (the work done again after its process ended).
 bool queuedAlready(const std::string& name, const ns::Data& data) {
-  return UploadFile::haveUploadFile(name) &&
-         ns::FileManager::defaultManager().contentsAtPath(FilePathForFile(name)) == data;
+  return UploadFile::haveUploadFile(name) && ns::FileManager::defaultManager().contentsAtPath(
+                                                 ns::FileManager::documentsDirectoryInUse() + "/" + name) == data;
 }
 
 // Queues the data as an upload and starts sending; false when it could not be queued.
@@ -622,18 +622,20 @@ std::vector<std::string> Run::takeOwedWorkNotDone() {
 void Run::finishOwedSharing() {
   if (ns::homeReadOnly()) return;
   ns::FileManager& fm = ns::FileManager::defaultManager();
-  for (const std::string& name : fm.contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory())) {
+  // The notes are read in the Documents the command holds, whatever its path names by now.
+  const std::string documents = ns::FileManager::documentsDirectoryInUse();
+  for (const std::string& name : fm.contentsOfDirectoryAtPath(documents)) {
     const std::size_t extension = name.size() - std::min(name.size(), std::strlen(kOwedExtension));
     if (name.compare(extension, std::string::npos, kOwedExtension) != 0) continue;
-    const std::string path = FilePathForFile(name);
+    const std::string path = FilePathForFile(name), read = documents + "/" + name;
     // A note a running process holds is its work (this process's own too); the lock is kept until the note
     // is done with, so that no other process takes up the same work.
     OwedNote left;
     left.path = path;
     left.committed = true;
-    left.held = ns::takeAbandonedFile(path);
+    left.held = ns::takeAbandonedFile(read);
     if (left.held < 0) continue;
-    const UploadFile::Keys keys = UploadFile::keysFromText(ns::stringWithContentsOfFile(path).value_or(""));
+    const UploadFile::Keys keys = UploadFile::keysFromText(ns::stringWithContentsOfFile(read).value_or(""));
     const auto value = [&keys](const char* key) {
       const auto it = keys.find(key);
       return it == keys.end() ? std::string() : it->second;

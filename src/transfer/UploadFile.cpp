@@ -103,6 +103,11 @@ std::int64_t requestNumber(const std::string& name) {
   return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
+// Where a file of the queue is read: in the Documents the command holds, whatever its path names by now.
+std::string readingPathForFile(const std::string& name) {
+  return ns::format("%@/%@", ns::FileManager::documentsDirectoryInUse(), name);
+}
+
 // The queue's request files. The retry timer asks every two minutes; the
 // folder is listed again only when its entries may have changed.
 std::vector<std::string> requestFileNames() {
@@ -112,7 +117,7 @@ std::vector<std::string> requestFileNames() {
     std::vector<std::string> names;
   };
   static auto* last = new std::optional<Listing>();
-  const std::string folder = ns::FileManager::documentsDirectory();
+  const std::string folder = ns::FileManager::documentsDirectoryInUse();
   // Taken before the listing: a change made meanwhile shows in the next stamp.
   const std::optional<ns::DirectoryStamp> stamp = ns::directoryStampAtPath(folder);
   if (stamp && *last && (*last)->folder == folder && (*last)->stamp == *stamp) return (*last)->names;
@@ -259,7 +264,7 @@ std::string UploadFile::textFromKeys(const Keys& keys, std::vector<std::string>*
 }
 
 UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
-  const std::string path = FilePathForFile(request);
+  const std::string path = readingPathForFile(request);
   std::int64_t size = ns::FileManager::defaultManager().fileSizeAtPath(path).value_or(-1);
   if (size > kMaxRequestFileSize) {
     applog("UploadFile loadUploadFile", "%@ is %lld bytes, not a request", request, static_cast<long long>(size));
@@ -272,7 +277,7 @@ UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
 
 bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
   std::vector<std::string> order, leftOut;
-  if (std::optional<std::string> old = ns::stringWithContentsOfFile(FilePathForFile(request)))
+  if (std::optional<std::string> old = ns::stringWithContentsOfFile(readingPathForFile(request)))
     if (static_cast<std::int64_t>(old->size()) <= kMaxRequestFileSize) keysFromText(*old, &order);
   std::string text = textFromKeys(keys, &leftOut, order);
   for (const std::string& key : leftOut)
@@ -476,13 +481,14 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   if (ok && input == "applog.txt") {
     ok = out.write(applogText(2147483647u));
   } else if (ok) {
-    const std::string inputPath = FilePathForFile(input);
+    const std::string inputPath = readingPathForFile(input);
     std::FILE* in = ns::openRegularFileStream(inputPath);
     if (!in && errno != ENOENT) {
       // What is there but no regular file (a folder, a FIFO, which is never waited on) is said as such.
       const int error = errno;
       std::string reason = ns::readProblem(inputPath);
-      if (const std::string said = "cannot read " + inputPath + ": "; reason.rfind(said, 0) == 0)
+      if (const std::string said = "cannot read " + ns::pathThroughDescriptor(inputPath) + ": ";
+          reason.rfind(said, 0) == 0)
         reason = reason.substr(said.size());
       ok = false;
       why = ns::format("reading the Input %@ failed: %@", input, reason.empty() ? std::strerror(error) : reason);
@@ -648,7 +654,8 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   const bool post = equalsIgnoringCase(valueOf(uploadFileDict_, "Method"), "POST");
   const std::string postParams = valueOf(uploadFileDict_, "PostParams");
   const bool multipart = post && postParams.empty();
-  const std::string bodyPath = PostBodyFilePathForFile(request);
+  // Read (and sent) from the Documents the command holds.
+  const std::string bodyPath = readingPathForFile(ns::format("%@.%@", request, "postBody2"));
   // A body cut short (a crash while it was written) or written in an earlier hour is built
   // again; one that cannot be is not sent, and the request waits for a body.
   if (multipart && !(bodyFileIsWhole(bodyPath) && bodyFileIsOfThisHour(bodyPath)) &&

@@ -49,9 +49,9 @@ class HomeFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
-  // Runs kelvo ARGS held at the pause point `point` until `meanwhile` has changed the home, then lets it go
-  // on. Its exit status; -1 when a signal ended it, -2 when it never paused there, -3 when it did not end
-  // within a minute (it is then killed). What it printed is in out_.
+  // Runs kelvo ARGS held at the pause point `point` ("NAME" or "NAME:N", its N-th time) until `meanwhile` has changed
+  // the home, then lets it go on. Its exit status; -1 when a signal ended it, -2 when it never paused there, -3 when it
+  // did not end within a minute (it is then killed). What it printed is in out_.
   int runChangedAt(const std::vector<std::string>& words, const std::string& point,
                    const std::function<void()>& meanwhile) const {
     std::vector<std::string> argv{"--home", home_};
@@ -61,7 +61,7 @@ class HomeFoldersTest : public ::testing::Test {
     int status = 0;
     bool paused = false;
     for (int i = 0; i < 3000 && !paused; ++i) {
-      paused = has(readAll(out_), "kelvo: paused at " + point);
+      paused = has(readAll(out_), "kelvo: paused at " + point.substr(0, point.find(':')));
       if (!paused && ::waitpid(pid, &status, WNOHANG) == pid) return -2;
       if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -142,6 +142,12 @@ TEST_F(HomeFoldersTest, AFolderSwappedForALinkIsNeverWrittenThroughOrEmptied) {
        1,
        home_ + "/Documents/Voices is a symbolic link, not the home's own folder; nothing was installed"},
       {{"voices", "install", dir_ + "/kit.zip"}, "voice-unpacked", "/tmp", 0, "kitvoice\t"},
+      // Once the voice is in (it replaced the one before: the third time), the list shown is the home's.
+      {{"voices", "install", dir_ + "/kit.zip"},
+       "voice-placing:3",
+       "/Documents/Voices",
+       0,
+       "\tpath=" + home_ + "/Documents/Voices/kitvoice/kitvoice.ini\n"},
       {{"announce"}, "home-ready", "/tmp", 0, "wav: "},
       {{"ride", "--gpx", kTrack, "--every", "0"}, "home-ready", "/Calendars", -4, "run 3: done"},
       {{"ride", "--gpx", kTrack, "--every", "0"}, "home-ready", "/Library/Preferences", -4, "run 4: done"},
@@ -171,21 +177,94 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
                                                "Keep-Upon-Failure: no\nRestart: no\nInput: ride.gpx\n"
                                                "Output: ride.gpx\nRemove-Input: yes\n";
   };
+  // The user's folder differs from the home's in what a command reads: a request of its own, a voice of its own,
+  // a database that is none.
+  const auto mineDiffers = [&] {
+    std::ofstream(mine_ + "/7.upload2") << "URL: http://127.0.0.1:1/mine/\nMethod: POST\nInput: mine.gpx\n";
+    ASSERT_TRUE(kelvo::test::writeKitVoice(mine_ + "/Voices/minevoice", "minevoice"));
+    std::ofstream(mine_ + "/Kelvo.db", std::ios::trunc) << "not a database";
+  };
   struct Case {
     std::vector<std::string> words;
     std::string folder;            // the folder of the home swapped for a link to mine_, at home-ready
     std::function<void()> before;  // what the home holds first
     int status;                    // -4: whatever it ends with, so long as it ends
     std::string says;
+    std::function<void()> mine = nullptr;    // what makes the user's folder differ from the home's
+    std::string never = "";                  // what is said only of what the user's folder holds
+    const std::string* saysLater = nullptr;  // what it says, known once `before` ran
   };
+  std::string homeAnnounces;
+  const std::string voiceLine = "\tpath=" + documents + "/Voices/kitvoice/kitvoice.ini\n";
+  // An Input to send that is a FIFO: what the log says of it is said only of what the user's folder holds.
+  const auto mineSends = [&] {
+    fs::remove(mine_ + "/ride.gpx");
+    ASSERT_EQ(::mkfifo((mine_ + "/ride.gpx").c_str(), 0600), 0);
+  };
+  // A note of work owed for a ride never stored, in the home's folder alone: it is found, and dropped.
+  const auto owed = [&] { std::ofstream(documents + "/99-0.owed") << "Work: calendar\nRun: 999\nStart: 1\n"; };
+  const auto mineOwesNothing = [&] { fs::remove(mine_ + "/99-0.owed"); };
   const Case cases[] = {
       {{"db", "upgrade", given}, "/Documents", [&] { fs::remove(documents + "/Kelvo.db"); }, 0, "maintenance: 0"},
       {{"ride", "--gpx", kTrack, "--every", "0"}, "/Documents", nullptr, 0, "run 2: done"},
       {{"import", kTrack, "--route", "0", "--confirm"}, "/Documents", nullptr, 0, "run ID: 3"},
-      {{"uploads", "send"}, "/Documents", queueARequest, -4, "left queued: 1\n"},
+      {{"uploads", "send"},
+       "/Documents",
+       queueARequest,
+       -4,
+       "not sent: ride.gpx: Could not connect to the server.\nleft queued: 1\n"},
+      // What is read is read in the Documents the command holds too: the queue listed, the database checked
+      // after its upgrade in place, the voices listed.
+      {{"--verbose", "uploads", "send"},
+       "/Documents",
+       queueARequest,
+       -4,
+       "left queued: 1\n",
+       mineSends,
+       "reading the Input ride.gpx failed"},
+      {{"--verbose", "launch"}, "/Documents", owed, 0, "99-0.owed dropped: its ride was never stored", mineOwesNothing},
+      // A launch asked for support mode takes it from a marker the last such launch left in the home alone.
+      {{"--verbose", "launch", "--upside-down"},
+       "/Documents",
+       nullptr,
+       0,
+       "",
+       [&] { std::ofstream(mine_ + "/SupportMode.txt") << ""; },
+       "appInitStage2, support mode"},
+      {{"uploads"}, "/Documents", nullptr, 0, "1.upload2\n  App-Instance-ID: ", mineDiffers, "7.upload2"},
+      // The home's database named by another link to it: upgraded in place.
+      {{"db", "upgrade", dir_ + "/linked.db"},
+       "/Documents",
+       [&] {
+         fs::remove(dir_ + "/linked.db");
+         fs::create_hard_link(documents + "/Kelvo.db", dir_ + "/linked.db");
+       },
+       0,
+       "maintenance: 0 (nothing to do)\nversion: ",
+       mineDiffers},
       {{"db", "vacuum"}, "/Documents", nullptr, 0, "integrity: ok"},
-      // The voice lands in the home's own folder (below); the list shown after is read by the folder's path.
-      {{"voices", "install", dir_ + "/kit.zip"}, "/Documents", nullptr, 0, ""},
+      // The voice lands in the home's own folder (below), and is listed from there.
+      {{"voices", "install", dir_ + "/kit.zip"}, "/Documents", nullptr, 0, voiceLine, mineDiffers, "minevoice"},
+      {{"voices"}, "/Documents", nullptr, 0, voiceLine, mineDiffers, "minevoice"},
+      // The home's voice speaks, though the user's folder has none of its name.
+      {{"speak", "--voice", "kitvoice", "--out", dir_ + "/spoken.aiff", "mama"},
+       "/Documents",
+       nullptr,
+       0,
+       "",
+       [&] { fs::remove_all(mine_ + "/Voices/kitvoice"); }},
+      // Announced with the home's voice: as long as when nothing is swapped.
+      {{"announce"},
+       "/Documents",
+       [&] {
+         homeAnnounces = kelvo("announce", Stderr::Drop).out;
+         ASSERT_TRUE(has(homeAnnounces, "wav: ")) << homeAnnounces;
+       },
+       0,
+       "",
+       [&] { fs::remove_all(mine_ + "/Voices/kitvoice"); },
+       "",
+       &homeAnnounces},
       {{"ride", "--gpx", kTrack, "--every", "0"},
        "/Library",
        [&] { fs::remove_all(home_ + "/Library/Preferences"); },
@@ -193,7 +272,7 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
        "run 4: done"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.words[0] + " " + c.words[1] + " with " + c.folder + " a link");
+    SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : "") + " with " + c.folder + " a link");
     const std::string folder = home_ + c.folder;
     if (c.before) c.before();
     // The log's file one line short of turning over.
@@ -201,8 +280,10 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
     fs::resize_file(log, 524288 - 2048);
     fs::remove_all(mine_);
     fs::copy(folder, mine_, fs::copy_options::recursive);
+    if (c.mine) c.mine();
     const std::map<std::string, std::string> kept = treeOf(mine_);
-    expectNotWrittenThrough(c.words, "home-ready", folder, c.status, c.says, kept);
+    expectNotWrittenThrough(c.words, "home-ready", folder, c.status, c.saysLater ? *c.saysLater : c.says, kept);
+    EXPECT_TRUE(c.never.empty() || !has(readAll(out_), c.never)) << readAll(out_);
   }
   // The work was done in the home's own folder: its request kept there as said, its log turned over, its
   // database whole.
