@@ -250,6 +250,16 @@ bool Model::getRunReached(double* pDistance, double* pRunTime) {
       if (kept->runTimeOffset < runTime) reached = kept->runTimeOffset;
       placeStoodAt(*m->lpManager_, runID, *kept, runTime, m->lastSeenStanding_, m->seenAgainAfterGap_, &distance,
                    &reached);
+      // Handed over from the newest place to a point kept past the stand, which lags it: the race holds where it
+      // was until the kept points pass it, as it holds between kept points in motion, rather than step back. A
+      // stop found since takes its time off the run time, and the place then with it.
+      auto& raced = m->racedPoint_;
+      if (raced && raced->second > reached && raced->second <= runTime) {
+        distance = raced->first;
+        reached = raced->second;
+      } else {
+        raced.emplace(distance, reached);
+      }
     }
   }
   if (pDistance) *pDistance = distance;

@@ -343,6 +343,7 @@ void Model::start() {
   // A fix from before this stretch shows nothing of it; one long awaited since is seen again after a gap.
   lastFixAt_ = when;
   seenAgainAfterGap_.reset();
+  racedPoint_.reset();
   lpManager_->startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
 
   double runTime = 0, stoppedTime = 0;

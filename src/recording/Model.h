@@ -303,6 +303,9 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // The newest fix of this stretch (its start before the first), and the newest that came after a gap of fixes
   // long enough to hide a stand: a stand nobody saw is as much no point past it as one seen.
   std::optional<ns::Date> lastFixAt_, seenAgainAfterGap_;
+  // The newest point of this stretch the race and the average were taken at (distance, run time): getRunReached
+  // never goes back before it.
+  std::optional<std::pair<double, double>> racedPoint_;
 };
 
 }  // namespace kelvo

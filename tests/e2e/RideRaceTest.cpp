@@ -304,10 +304,26 @@ TEST_P(RideRaceAfterTheStandTest, TheTimeStoodCountsOnceMovingAgain) {
     // leaves out what it finds): the race is taken at one of those moments, with the place then, and its gaps
     // lie between those of that moment and now's.
     std::vector<std::pair<double, double>> runTimes;
+    // Moving on at 0.7 m/s, the rider falls behind the best and gains on the median and the worst: with the run
+    // time the clock's, a gap never moves the other way by more than a second's step of the place taken, at the
+    // handover to a point kept past the stand least of all (that would step back to an earlier moment).
+    std::map<std::string, std::pair<double, double>> lastGaps;
     int checked = 0;
     for (const ns::Value& step : List(Member(Document(r.out), "updates"))) {
       const double t = Field(step, "t"), runTime = Field(step, "runTime");
       if (t >= seenFrom) runTimes.emplace_back(t, runTime);
+      for (const ns::Value& entry : List(Member(step, "compare"))) {
+        if (t <= seenFrom + 1 || c.stopDetection) break;
+        const std::string kind = Member(entry, "kind").stringValue();
+        const double sign = earlier.at(kind) > kSpeed ? -1 : 1;
+        const std::pair<double, double> gaps{Field(entry, "time") - runTime,
+                                             Field(step, "distance") - Field(entry, "distance")};
+        if (lastGaps.count(kind)) {
+          EXPECT_GT(sign * (gaps.first - lastGaps[kind].first), -1.1) << kind << " at " << t << " s";
+          EXPECT_GT(sign * (gaps.second - lastGaps[kind].second), -0.8) << kind << " at " << t << " s";
+        }
+        lastGaps[kind] = gaps;
+      }
       if (!(t >= std::max(standEnd, seenFrom) && t < standEnd + kAfter) || std::fmod(t - standEnd, 5) != 0) continue;
       SCOPED_TRACE(Text(step));
       ++checked;

@@ -345,11 +345,22 @@ TEST_F(ModelComparisonsTest, TheTimeStoodCountsOnceMovingAgain) {
     // The run time at every moment sampled: what the race may be taken at is one of those since the rider was
     // last seen standing, each with the place then.
     std::vector<std::pair<double, double>> runTimes;
+    // The place and the run time the race is taken at never step back, at the handover to a point kept past the
+    // stand least of all.
+    double lastDistance = 0, lastReached = 0;
     for (double t = 0.5; t < end; t += 1) {
       runUntil(startAt + t);
-      double r = 0;
+      double r = 0, raced = 0, reached = 0;
       ASSERT_TRUE(Model::getRunTime(&r));
       runTimes.emplace_back(t, r);
+      ASSERT_TRUE(Model::getRunReached(&raced, &reached));
+      // (Not as the stand begins: a stop found takes its time off the run time.)
+      if (t > seenFrom) {
+        EXPECT_TRUE(raced >= lastDistance - 0.01 && reached >= lastReached - 0.01)
+            << "at " << t << " s: " << raced << " m at " << reached << " s after " << lastDistance << " m at "
+            << lastReached << " s";
+      }
+      lastDistance = raced, lastReached = reached;
       if (t < std::max(standEnd, seenFrom) || std::fmod(t - standEnd, 5) != 0.5) continue;
       SCOPED_TRACE(t);
       double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
