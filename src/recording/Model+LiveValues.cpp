@@ -181,11 +181,19 @@ bool standingAt(const loc::Coordinate2D& place, ns::Date arrived, const loc::Loc
          loc::distanceBetweenCoordinates(fix.coordinate(), place) < kSamePlace;
 }
 
-// Where a rider stands, or has stood since the last kept point: the newest place culling holds past that point
-// (its distance along the held fixes), at the run time the rider was last seen there. Left as they are when
-// the rider has done neither.
+// A gap of fixes longer than the shortest stop the activity counts could hide one: the rider may have stood
+// unseen, and culling can join the fixes on either side as if the way between them took the whole gap.
+double unseenLimit(const LPCull& cull) {
+  const std::shared_ptr<ActivityType> type = cull.activity() ? cull.activity()->activityType() : nullptr;
+  return std::max(type ? type->stoppedTimeThreshold() : 0.0, kStandSeconds);
+}
+
+// Where a rider stands, or has stood since the last kept point (seen standing, or unseen for a gap of fixes
+// that could hide a stand): the newest place culling holds past that point (its distance along the held
+// fixes), at the run time the rider was last seen there. Left as they are when the rider has done neither.
 void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry& kept, double runTime,
-                  const std::optional<ns::Date>& lastSeenStanding, double* distance, double* reached) {
+                  const std::optional<ns::Date>& lastSeenStanding, const std::optional<ns::Date>& seenAgainAfterGap,
+                  double* distance, double* reached) {
   const LPCull& cull = lp.cull();
   const std::optional<ns::Date> start = cull.runStartTime();
   if (!start) return;
@@ -205,7 +213,9 @@ void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry&
     seen = fix->timestamp();
   // Moving on from a stand, culling holds the fixes past it for up to two legs of the activity's length: a
   // point kept before the rider was last seen standing is no point past the stand.
-  const bool stoodSinceKept = lastSeenStanding && *lastSeenStanding > start->dateByAddingTimeInterval(kept.timeOffset);
+  const ns::Date keptAt = start->dateByAddingTimeInterval(kept.timeOffset);
+  const bool stoodSinceKept =
+      (lastSeenStanding && *lastSeenStanding > keptAt) || (seenAgainAfterGap && *seenAgainAfterGap > keptAt);
   if (!stoodSinceKept && !(seen.timeIntervalSinceDate(placeTime) > kStandSeconds) &&
       !stoppedAtOrSince(runID, kept.timeOffset))
     return;
@@ -223,6 +233,9 @@ void Model::noteStand(const loc::Location& fix) {
   const auto& held = cull.coordQueue();
   const LPCullCoordinate* place = held.count() > 0 ? &held.at(0) : cull.lastOutputCoord().get();
   if (place && standingAt(place->clLocation.coordinate(), place->timestamp, fix)) lastSeenStanding_ = fix.timestamp();
+  if (lastFixAt_ && fix.timestamp().timeIntervalSinceDate(*lastFixAt_) > unseenLimit(cull))
+    seenAgainAfterGap_ = fix.timestamp();
+  if (!lastFixAt_ || fix.timestamp() > *lastFixAt_) lastFixAt_ = fix.timestamp();
 }
 
 bool Model::getRunReached(double* pDistance, double* pRunTime) {
@@ -235,7 +248,18 @@ bool Model::getRunReached(double* pDistance, double* pRunTime) {
     auto coords = RunCoords::coordsWithRunID(runID);
     if (const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr) {
       if (kept->runTimeOffset < runTime) reached = kept->runTimeOffset;
-      placeStoodAt(*m->lpManager_, runID, *kept, runTime, m->lastSeenStanding_, &distance, &reached);
+      placeStoodAt(*m->lpManager_, runID, *kept, runTime, m->lastSeenStanding_, m->seenAgainAfterGap_, &distance,
+                   &reached);
+      // Handed over from the newest place to a point kept past the stand, which lags it: the race holds where it
+      // was until the kept points pass it, as it holds between kept points in motion, rather than step back. A
+      // stop found since takes its time off the run time, and the place then with it.
+      auto& raced = m->racedPoint_;
+      if (raced && raced->second > reached && raced->second <= runTime) {
+        distance = raced->first;
+        reached = raced->second;
+      } else {
+        raced.emplace(distance, reached);
+      }
     }
   }
   if (pDistance) *pDistance = distance;

@@ -340,6 +340,10 @@ void Model::start() {
 
   double badGPSTime = newRun ? 0.0 : readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
   lastSeenStanding_.reset();
+  // A fix from before this stretch shows nothing of it; one long awaited since is seen again after a gap.
+  lastFixAt_ = when;
+  seenAgainAfterGap_.reset();
+  racedPoint_.reset();
   lpManager_->startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
 
   double runTime = 0, stoppedTime = 0;

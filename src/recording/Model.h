@@ -262,7 +262,7 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   void dropShortenURL();
   void pruneLocationRecords();
   double batteryLevel() const;
-  // Remembers a fix that shows the rider standing (Model+LiveValues.cpp).
+  // Remembers a fix that shows the rider standing, or seen again after a gap of fixes (Model+LiveValues.cpp).
   void noteStand(const loc::Location& fix);
 
   ChainHost chainHost_;
@@ -300,6 +300,12 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // The newest fix of this stretch that showed the rider standing. Culling keeps no point for a while after
   // a stand, so getRunReached needs it to tell a kept point from before the stand.
   std::optional<ns::Date> lastSeenStanding_;
+  // The newest fix of this stretch (its start before the first), and the newest that came after a gap of fixes
+  // long enough to hide a stand: a stand nobody saw is as much no point past it as one seen.
+  std::optional<ns::Date> lastFixAt_, seenAgainAfterGap_;
+  // The newest point of this stretch the race and the average were taken at (distance, run time): getRunReached
+  // never goes back before it.
+  std::optional<std::pair<double, double>> racedPoint_;
 };
 
 }  // namespace kelvo

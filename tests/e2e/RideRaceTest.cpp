@@ -27,18 +27,27 @@ struct Leg {
   double speed;
 };
 
-// A GPX track of one fix a second from 45 N 7 E, with times or (a path) without. Standing fixes lie up to
-// `jitter` metres from their place, as a receiver gives them.
-std::string Track(const std::vector<Leg>& legs, bool times = true, double jitter = 0) {
+// A GPX track of one fix a second from 45 N 7 E, with times or (a path) without, due north or (`bothAxes`)
+// north-east. Standing fixes lie up to `jitter` metres from their place, as a receiver gives them; none come
+// from `gapFrom` s for `gapFor` s.
+std::string Track(const std::vector<Leg>& legs, bool times = true, double jitter = 0, int gapFrom = 0, int gapFor = 0,
+                  bool bothAxes = false) {
   constexpr double kMetresPerDegree = 6371000.0 * M_PI / 180;
   std::string gpx =
       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" xmlns=\"http://www.topografix.com/GPX/1/1\">"
       "<trk><name>Race</name><trkseg>\n";
   double metres = 0;
   int t = 0, standing = 0;
-  const auto point = [&](double north) {
+  const auto point = [&](double along, double north, double east) {
+    if (t >= gapFrom && t < gapFrom + gapFor) return;
+    if (bothAxes)
+      north += along * M_SQRT1_2, east += along * M_SQRT1_2;
+    else
+      north += along;
     char line[160];
-    std::snprintf(line, sizeof line, "<trkpt lat=\"%.9f\" lon=\"7\">", 45 + north / kMetresPerDegree);
+    const double lat = 45 + north / kMetresPerDegree;
+    std::snprintf(line, sizeof line, "<trkpt lat=\"%.9f\" lon=\"%.9f\">", lat,
+                  7 + east / (kMetresPerDegree * std::cos(lat * M_PI / 180)));
     gpx += line;
     if (times) {
       std::snprintf(line, sizeof line, "<time>2011-05-01T%02d:%02d:%02dZ</time>", 8 + t / 3600, t / 60 % 60, t % 60);
@@ -46,12 +55,17 @@ std::string Track(const std::vector<Leg>& legs, bool times = true, double jitter
     }
     gpx += "</trkpt>\n";
   };
-  point(0);
+  point(0, 0, 0);
   for (const Leg& leg : legs) {
     for (int i = 0; i < leg.seconds; ++i) {
       ++t;
       metres += leg.speed;
-      point(leg.speed > 0 ? metres : metres + jitter * ((standing++ % 5) - 2) / 2);
+      if (leg.speed > 0) {
+        point(metres, 0, 0);
+      } else {
+        point(metres, jitter * ((standing % 5) - 2) / 2, bothAxes ? jitter * ((standing * 3 % 7) - 3) / 3 : 0);
+        ++standing;
+      }
     }
   }
   return gpx + "</trkseg></trk></gpx>\n";
@@ -239,9 +253,10 @@ TEST_F(RideRaceSpokenTest, WhatIsSaidEveryMinuteCountsTheTimeStood) {
 
 // Moving on from a stand, a walker keeps no point past it for half a minute, a cyclist at the same pace for
 // over two: culling holds the fixes after it. Until one is kept, the earlier rides are raced from the newest
-// place reached, at the run time the rider was there, and the average is taken there: every 5 s after a
-// stand of 5 min (the fixes standing all alike, so stop detection finds no stop), and what is said a minute
-// after one of 30 s.
+// place reached, at the run time the rider was there, and the average is taken there: every 5 s after a stand
+// of 5 min, alone (the fixes standing all alike, so stop detection finds no stop) or with a gap of fixes
+// inside it, just before it, across its end or hiding it whole, stop detection off (due north: it finds no
+// stop) and on (north-east, jittered: it finds one); and what is said a minute after a stand of 30 s.
 class RideRaceAfterTheStandTest : public ::testing::TestWithParam<Edition>, protected RaceHome {
  protected:
   RideRaceAfterTheStandTest() : RaceHome(GetParam()) {}
@@ -254,39 +269,91 @@ TEST_P(RideRaceAfterTheStandTest, TheTimeStoodCountsOnceMovingAgain) {
     const std::string track = write("earlier.gpx", Track({{900, metres}}));
     ASSERT_EQ(kelvo("ride --gpx " + track + " --route 1 --every 0").status, 0);
   }
-  constexpr double kSpeed = 0.7, kStandAt = 300, kStandEnd = 600;
-  const auto place = [&](double t) { return kSpeed * (std::min(t, kStandAt) + std::max(t - kStandEnd, 0.0)); };
-  const std::string track = write("stand.gpx", Track({{300, kSpeed}, {300, 0}, {240, kSpeed}}));
-  const Result r = kelvo("ride --gpx " + track + " --route 1 --every 5s --json --discard", Stderr::Drop);
-  ASSERT_EQ(r.status, 0) << r.out;
-  int checked = 0;
-  for (const ns::Value& step : List(Member(Document(r.out), "updates"))) {
-    const double t = Field(step, "t"), runTime = Field(step, "runTime");
-    if (!(t >= kStandEnd && t < kStandEnd + 240)) continue;
-    SCOPED_TRACE(Text(step));
-    ++checked;
-    // Stop detection is off: the run time is the clock's. The race is taken at a moment since the stand's end
-    // (with the place then): its gaps lie between those of that moment and now's.
-    const auto within = [&](double value, const std::function<double(double)>& at, double slack) {
-      const double a = at(kStandEnd - 1), b = at(t);
-      return value > std::min(a, b) - slack && value < std::max(a, b) + slack;
-    };
-    for (const ns::Value& entry : List(Member(step, "compare"))) {
-      const std::string kind = Member(entry, "kind").stringValue();
-      const double v = earlier.at(kind);
+  constexpr double kSpeed = 0.7, kStandAt = 300, kAfter = 240;
+  struct Case {
+    int standFor;
+    int gapFrom, gapFor;  // no fixes from gapFrom s for gapFor s
+    bool stopDetection;
+  };
+  const Case cases[] = {
+      {300, 0, 0, false},      // the stand alone
+      {300, 400, 150, false},  // a gap inside the stand
+      {300, 400, 150, true},   // the same, stop detection on
+      {120, 240, 60, false},   // a gap in motion, then the stand
+      {300, 500, 150, false},  // fixes come again only once moving on
+      {300, 280, 340, false},  // the stand hidden in a gap
+      {300, 280, 340, true},   // the same, stop detection on
+  };
+  for (const Case& c : cases) {
+    // Stop detection has a cyclist at a walking pace stopped throughout: no run time to race.
+    if (c.stopDetection && std::string(edition_.name) == "Pedaltrace") continue;
+    SCOPED_TRACE(testing::Message() << "stand " << c.standFor << " s, gap " << c.gapFrom << "+" << c.gapFor
+                                    << ", stop detection " << c.stopDetection);
+    sqlExec(db_, c.stopDetection ? "UPDATE settings SET stopDetection=1" : "UPDATE settings SET stopDetection=0");
+    const double standEnd = kStandAt + c.standFor, gapEnd = c.gapFrom + c.gapFor;
+    const auto place = [&](double t) { return kSpeed * (std::min(t, kStandAt) + std::max(t - standEnd, 0.0)); };
+    // The rider is last seen standing a second before the stand's end, or, where fixes come again only once it
+    // has moved on, when they do: until then it is unseen, raced as in motion.
+    const double seenFrom = standEnd - 1 >= c.gapFrom && standEnd - 1 < gapEnd ? gapEnd : standEnd - 1;
+    const std::string track =
+        write("stand.gpx", Track({{int(kStandAt), kSpeed}, {c.standFor, 0}, {int(kAfter), kSpeed}}, true,
+                                 c.stopDetection ? 0.6 : 0, c.gapFrom, c.gapFor, c.stopDetection));
+    const Result r = kelvo("ride --gpx " + track + " --route 1 --every 1s --json --discard", Stderr::Drop);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The run time at every second since the rider was last seen standing (the stopwatch's: stop detection
+    // leaves out what it finds): the race is taken at one of those moments, with the place then, and its gaps
+    // lie between those of that moment and now's.
+    std::vector<std::pair<double, double>> runTimes;
+    // Moving on at 0.7 m/s, the rider falls behind the best and gains on the median and the worst: with the run
+    // time the clock's, a gap never moves the other way by more than a second's step of the place taken, at the
+    // handover to a point kept past the stand least of all (that would step back to an earlier moment).
+    std::map<std::string, std::pair<double, double>> lastGaps;
+    int checked = 0;
+    for (const ns::Value& step : List(Member(Document(r.out), "updates"))) {
+      const double t = Field(step, "t"), runTime = Field(step, "runTime");
+      if (t >= seenFrom) runTimes.emplace_back(t, runTime);
+      for (const ns::Value& entry : List(Member(step, "compare"))) {
+        if (t <= seenFrom + 1 || c.stopDetection) break;
+        const std::string kind = Member(entry, "kind").stringValue();
+        const double sign = earlier.at(kind) > kSpeed ? -1 : 1;
+        const std::pair<double, double> gaps{Field(entry, "time") - runTime,
+                                             Field(step, "distance") - Field(entry, "distance")};
+        if (lastGaps.count(kind)) {
+          EXPECT_GT(sign * (gaps.first - lastGaps[kind].first), -1.1) << kind << " at " << t << " s";
+          EXPECT_GT(sign * (gaps.second - lastGaps[kind].second), -0.8) << kind << " at " << t << " s";
+        }
+        lastGaps[kind] = gaps;
+      }
+      if (!(t >= std::max(standEnd, seenFrom) && t < standEnd + kAfter) || std::fmod(t - standEnd, 5) != 0) continue;
+      SCOPED_TRACE(Text(step));
+      ++checked;
+      const auto within = [&](double value, const std::function<double(double, double)>& at, double slack) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const auto& [then, runTimeThen] : runTimes) {
+          lo = std::min(lo, at(then, runTimeThen));
+          hi = std::max(hi, at(then, runTimeThen));
+        }
+        return value > lo - slack && value < hi + slack;
+      };
+      for (const ns::Value& entry : List(Member(step, "compare"))) {
+        const std::string kind = Member(entry, "kind").stringValue();
+        const double v = earlier.at(kind);
+        EXPECT_TRUE(within(
+            Field(entry, "time") - runTime, [&](double then, double rt) { return place(then) / v - rt; }, 2))
+            << kind;
+        EXPECT_TRUE(within(
+            Field(step, "distance") - Field(entry, "distance"),
+            [&](double then, double rt) { return place(then) - v * rt; }, 1.6))
+            << kind;
+      }
       EXPECT_TRUE(within(
-          Field(entry, "time") - runTime, [&](double then) { return place(then) / v - then; }, 2))
-          << kind;
-      EXPECT_TRUE(within(
-          Field(step, "distance") - Field(entry, "distance"), [&](double then) { return place(then) - v * then; }, 1.6))
-          << kind;
+          Field(step, "averageSpeed"), [&](double then, double rt) { return place(then) / rt; }, 0.005));
     }
-    EXPECT_TRUE(within(
-        Field(step, "averageSpeed"), [&](double then) { return place(then) / then; }, 0.005));
+    EXPECT_EQ(checked, int(std::ceil((standEnd + kAfter - std::max(standEnd, seenFrom)) / 5)));
   }
-  EXPECT_EQ(checked, 48);
 
   // A minute after a stand of 30 s at 5:00: 231 m at 6:00, 71 s behind the best, an average of 0.64 m/s.
+  sqlExec(db_, "UPDATE settings SET stopDetection=0");
   sqlExec(db_, "UPDATE announcements SET timeIntervalID=1, itemList='11,6'");
   const std::string shortStand = write("short.gpx", Track({{300, kSpeed}, {30, 0}, {40, kSpeed}}));
   const Result spoken = kelvo("ride --gpx " + shortStand + " --route 1 --every 0 --discard", Stderr::Drop);

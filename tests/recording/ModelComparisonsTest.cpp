@@ -281,8 +281,8 @@ TEST_F(ModelComparisonsTest, TheRaceCountsTheTimeStood) {
 // the path bends or a leg of the activity's length is done, minutes at a walking pace on a bike. Until one is
 // kept, the race and the average go on from the newest place reached, at the run time the rider was there,
 // so the time stood still counts. Every 5 s after the stand: walker and cyclist, long and short stands, a gap
-// of fixes inside the stand or just before it, stop detection off and on (the run time there is the
-// stopwatch's, whatever it left out).
+// of fixes inside the stand, just before it, across its end or hiding it whole, stop detection off and on (the
+// run time there is the stopwatch's, whatever it left out).
 TEST_F(ModelComparisonsTest, TheTimeStoodCountsOnceMovingAgain) {
   constexpr std::int32_t kWalkingActivityID = 2, kWalkTypeID = 1;
   constexpr double kBestSpeed = 0.8, kStandAt = 300, kAfter = 200;
@@ -300,12 +300,24 @@ TEST_F(ModelComparisonsTest, TheTimeStoodCountsOnceMovingAgain) {
     double bearing, jitter;
   };
   const Case cases[] = {
-      {true, 0.7, 600, 0, 0, false, 0, 0},       {true, 0.7, 600, 0, 0, true, 45, 0.3},
+      {true, 0.7, 600, 0, 0, false, 0, 0},
+      {true, 0.7, 600, 0, 0, true, 45, 0.3},
       {true, 0.7, 30, 0, 0, true, 45, 0.3},     // too short a stand for stop detection to find
       {true, 0.7, 600, 400, 240, false, 0, 0},  // a gap inside the stand
-      {false, 0.7, 600, 0, 0, false, 0, 0},      {false, 0.7, 30, 0, 0, false, 45, 0.3},
-      {false, 0.7, 120, 240, 60, false, 0, 0.3},  // a gap in motion, then the stand
-      {false, 3, 200, 350, 100, true, 45, 0.3},   // stop detection has a cyclist at 0.7 m/s stopped throughout
+      {false, 0.7, 600, 0, 0, false, 0, 0},
+      {false, 0.7, 30, 0, 0, false, 45, 0.3},
+      {false, 0.7, 120, 240, 60, false, 0, 0.3},   // a gap in motion, then the stand
+      {false, 3, 200, 350, 100, true, 45, 0.3},    // stop detection has a cyclist at 0.7 m/s stopped throughout
+      {true, 0.7, 600, 400, 240, true, 45, 0.3},   // a gap inside the stand, stop detection on
+      {false, 0.7, 600, 400, 240, false, 0, 0},    // a gap inside the stand
+      {false, 3, 600, 400, 240, true, 45, 0.3},    // the same, stop detection on
+      {true, 0.7, 120, 240, 60, false, 0, 0.3},    // a gap in motion, then the stand
+      {true, 0.7, 300, 500, 150, false, 45, 0.3},  // fixes come again only once moving on
+      {false, 0.7, 300, 500, 150, false, 45, 0.3},
+      {true, 0.7, 300, 280, 340, false, 45, 0.3},  // the stand hidden in a gap
+      {false, 0.7, 300, 280, 340, false, 0, 0},
+      {true, 0.7, 300, 280, 340, true, 45, 0.3},  // the same, stop detection on
+      {false, 3, 300, 280, 340, true, 45, 0.3},
   };
   double startAt = 3000;
   for (const Case& c : cases) {
@@ -326,19 +338,34 @@ TEST_F(ModelComparisonsTest, TheTimeStoodCountsOnceMovingAgain) {
     const std::int32_t live = startRideWith(startAt, track);
     ASSERT_EQ(Model::getSpecialRunForRun_kind(live, 0), best);
     const auto place = [&](double t) { return c.speed * (std::min(t, kStandAt) + std::max(t - standEnd, 0.0)); };
-    // The run time at every moment sampled: what the race may be taken at is one of those since the stand's
-    // end, each with the place then.
+    // The rider is last seen standing a second before the stand's end, or, where fixes come again only once it
+    // has moved on, when they do: until then it is unseen, raced as in motion.
+    const double gapEnd = c.gapFrom + c.gapFor;
+    const double seenFrom = standEnd - 1 >= c.gapFrom && standEnd - 1 < gapEnd ? gapEnd : standEnd - 1;
+    // The run time at every moment sampled: what the race may be taken at is one of those since the rider was
+    // last seen standing, each with the place then.
     std::vector<std::pair<double, double>> runTimes;
+    // The place and the run time the race is taken at never step back, at the handover to a point kept past the
+    // stand least of all.
+    double lastDistance = 0, lastReached = 0;
     for (double t = 0.5; t < end; t += 1) {
       runUntil(startAt + t);
-      double r = 0;
+      double r = 0, raced = 0, reached = 0;
       ASSERT_TRUE(Model::getRunTime(&r));
       runTimes.emplace_back(t, r);
-      if (t < standEnd || std::fmod(t - standEnd, 5) != 0.5) continue;
+      ASSERT_TRUE(Model::getRunReached(&raced, &reached));
+      // (Not as the stand begins: a stop found takes its time off the run time.)
+      if (t > seenFrom) {
+        EXPECT_TRUE(raced >= lastDistance - 0.01 && reached >= lastReached - 0.01)
+            << "at " << t << " s: " << raced << " m at " << reached << " s after " << lastDistance << " m at "
+            << lastReached << " s";
+      }
+      lastDistance = raced, lastReached = reached;
+      if (t < std::max(standEnd, seenFrom) || std::fmod(t - standEnd, 5) != 0.5) continue;
       SCOPED_TRACE(t);
       double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
       for (const auto& [then, runTimeThen] : runTimes) {
-        if (then < standEnd - 1 || runTimeThen <= 0) continue;
+        if (then < seenFrom || runTimeThen <= 0) continue;
         const double gaps[3] = {place(then) / kBestSpeed - runTimeThen, place(then) - kBestSpeed * runTimeThen,
                                 place(then) / runTimeThen};
         for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], gaps[k]), hi[k] = std::max(hi[k], gaps[k]);
