@@ -267,17 +267,28 @@ TEST_F(RideDeliveryFacebookNeverAnswersALongRide, TheFirstTimeOutEndsTheServices
   fake->server().releaseStalled();
 }
 
+// A ride ended by a signal: Twitter refuses every tweet and Dailymile holds every entry.
+class RideDeliveryEnded : public RideDelivery {
+ protected:
+  void SetUp() override {
+    RideDelivery::SetUp();
+    if (HasFatalFailure()) return;
+    twitter.emplace(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+    dailymile.emplace(*fake);
+    dailymile->setRequireTls(false);
+    twitterOn();
+    dailymileOn();
+    fake->server().setFault("/1/statuses/update.json", {.status = 401, .contentType = "text/plain", .body = "no"});
+    fake->server().setFault("/entries.json", {.stall = true});
+  }
+  std::optional<FakeTwitter> twitter;
+  std::optional<FakeDailymile> dailymile;
+};
+
 // Ended by SIGTERM in the wait after the ride: before the command ends by the signal it says what became of
 // each message, those refused during the ride and those still on their way alike, then that the ride is stored.
-class RideDeliveryEndedDuringTheWait : public RideDelivery {};
+class RideDeliveryEndedDuringTheWait : public RideDeliveryEnded {};
 TEST_F(RideDeliveryEndedDuringTheWait, EachMessagesFateIsSaidBeforeTheSignalEndsTheCommand) {
-  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
-  FakeDailymile dailymile(*fake);
-  dailymile.setRequireTls(false);
-  twitterOn();
-  dailymileOn();
-  fake->server().setFault("/1/statuses/update.json", {.status = 401, .contentType = "text/plain", .body = "no"});
-  fake->server().setFault("/entries.json", {.stall = true});
   const std::string outPath = dir.path() + "/out.txt";
   const pid_t pid = spawnKelvo({"--home",
                                 home,
@@ -331,15 +342,8 @@ TEST_F(RideDeliveryEndedDuringTheWait, EachMessagesFateIsSaidBeforeTheSignalEnds
 // so far, as the wait after the ride does (one refused, one still on its way, cut off), then that the ride was
 // not stored, and ends by the signal. On the fake clock the ride holds its clock while the entry is on the
 // network, which is when the signal comes.
-class RideDeliveryEndedDuringTheRide : public RideDelivery {};
+class RideDeliveryEndedDuringTheRide : public RideDeliveryEnded {};
 TEST_F(RideDeliveryEndedDuringTheRide, EachMessagesFateIsSaidBeforeTheSignalEndsTheCommand) {
-  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
-  FakeDailymile dailymile(*fake);
-  dailymile.setRequireTls(false);
-  twitterOn();
-  dailymileOn();
-  fake->server().setFault("/1/statuses/update.json", {.status = 401, .contentType = "text/plain", .body = "no"});
-  fake->server().setFault("/entries.json", {.stall = true});
   for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     const std::string name = sig == SIGTERM  ? "SIGTERM"
                              : sig == SIGINT ? "SIGINT"
