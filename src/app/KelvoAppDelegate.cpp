@@ -183,7 +183,7 @@ void KelvoAppDelegate::appInitStage2() {
     ns::FileManager& fm = ns::FileManager::defaultManager();
     std::string marker = supportModeMarkerPath();
     // Looked at in the Documents the command holds, where it is made and removed.
-    const std::string seen = ns::FileManager::documentsDirectoryInUse() + "/" + kSupportModeMarker;
+    const std::string seen = ns::FileManager::documentsPathInUse(kSupportModeMarker);
     if (fm.fileExistsAtPath(seen)) {
       // An unreadable date counts as no marker.
       if (auto modified = fm.modificationDateAtPath(seen)) {

@@ -167,9 +167,8 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   std::error_code ec;
   // Made, upgraded (its journal beside it) and moved in the Documents the command holds, whatever its path
   // names by then.
-  const std::string copy = ns::FileManager::documentsDirectoryInUse() + "/" +
-                           std::filesystem::path(target).filename().string() +
-                           ns::format(".upgrade-%d", ns::Process::processIdentifier());
+  const std::string copy = ns::FileManager::documentsPathInUse(
+      std::filesystem::path(target).filename().string() + ns::format(".upgrade-%d", ns::Process::processIdentifier()));
   removeDatabaseFile(copy);
   ns::Error error;
   if (!ns::FileManager::defaultManager().copyItemAtPath_toPath(file, copy, &error)) {
@@ -271,8 +270,7 @@ int upgradeIntoTheHome(const std::string& file) {
     std::error_code ec;
     std::string target = SQLStatement::databasePath();
     // Looked at in the Documents the command holds, as the database is opened, whatever its path names by now.
-    const std::string held =
-        ns::FileManager::documentsDirectoryInUse() + "/" + std::filesystem::path(target).filename().string();
+    const std::string held = SQLStatement::databasePathToOpen();
     const bool inPlace = std::filesystem::exists(std::filesystem::symlink_status(held, ec));
     if (inPlace && !std::filesystem::equivalent(ns::heldInputPath(file), held, ec)) {
       std::fprintf(stderr, "kelvo db: %s exists already; it is never replaced\n", cli::terminalSafe(target).c_str());

@@ -54,8 +54,8 @@ void listQueue() {
   std::vector<std::string> names = queuedRequests();
   if (names.empty()) out("queue empty");
   for (const std::string& name : names) {
-    const std::string bodyName = std::filesystem::path(kelvo::PostBodyFilePathForFile(name)).filename().string();
-    std::int64_t body = kelvo::UploadFile::fileSize(ns::FileManager::documentsDirectoryInUse() + "/" + bodyName);
+    std::int64_t body =
+        kelvo::UploadFile::fileSize(ns::FileManager::documentsPathInUse(kelvo::PostBodyFileNameForFile(name)));
     out(body > 0 ? ns::format("%@ (body %lld bytes)", name, static_cast<long long>(body)) : name);
     for (const auto& [key, value] : kelvo::UploadFile::loadUploadFile(name)) out("  " + key + ": " + value);
   }
@@ -76,8 +76,7 @@ class AnswerLines {
  public:
   // The log as this command writes it: in the Documents it holds, whatever its path names by now.
   AnswerLines()
-      : path_(ns::FileManager::documentsDirectoryInUse() + "/" +
-              std::filesystem::path(kelvo::applogPathname(1)).filename().string()) {
+      : path_(ns::FileManager::documentsPathInUse(std::filesystem::path(kelvo::applogPathname(1)).filename())) {
     offset_ = read().size();
   }
   // Prints what became of the requests since the last call; true when one of them was not sent.

@@ -231,8 +231,8 @@ OwedWorkResult queued(bool ok) { return ok ? OwedWorkResult{} : OwedWorkResult{f
 
 // Whether a request queued already sends these bytes from `name` (the work done again after its process ended).
 bool queuedAlready(const std::string& name, const ns::Data& data) {
-  return UploadFile::haveUploadFile(name) && ns::FileManager::defaultManager().contentsAtPath(
-                                                 ns::FileManager::documentsDirectoryInUse() + "/" + name) == data;
+  return UploadFile::haveUploadFile(name) &&
+         ns::FileManager::defaultManager().contentsAtPath(ns::FileManager::documentsPathInUse(name)) == data;
 }
 
 // Queues the data as an upload and starts sending; false when it could not be queued.

@@ -981,9 +981,7 @@ bool SQLStatement::column_inTable(const char* column, const char* table) {
 }
 
 std::string SQLStatement::databasePath() { return ns::FileManager::documentsDirectory() + "/" + kSQLDatabaseFileName; }
-std::string SQLStatement::databasePathToOpen() {
-  return ns::FileManager::documentsDirectoryInUse() + "/" + kSQLDatabaseFileName;
-}
+std::string SQLStatement::databasePathToOpen() { return ns::FileManager::documentsPathInUse(kSQLDatabaseFileName); }
 
 std::int64_t SQLStatement::databaseSize() {
   return ns::FileManager::defaultManager().fileSizeAtPath(databasePath()).value_or(0);

@@ -279,7 +279,7 @@ bool ResetFile::resetFile_saveFile(const std::string& name, bool saveFirst) {
     std::string error;
     // Made by the database library, which opens it (and its journal) by a path: the one through the Documents
     // the command holds.
-    if (!createSeedDatabaseAtPath(ns::FileManager::documentsDirectoryInUse() + "/" + name + ".reset", &error)) {
+    if (!createSeedDatabaseAtPath(ns::FileManager::documentsPathInUse(name + ".reset"), &error)) {
       applog(tag, "cannot build the seed: %@", error);
       removeQuietly(replacement);
       return failed();

@@ -103,11 +103,6 @@ std::int64_t requestNumber(const std::string& name) {
   return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
-// Where a file of the queue is read: in the Documents the command holds, whatever its path names by now.
-std::string readingPathForFile(const std::string& name) {
-  return ns::format("%@/%@", ns::FileManager::documentsDirectoryInUse(), name);
-}
-
 // The queue's request files. The retry timer asks every two minutes; the
 // folder is listed again only when its entries may have changed.
 std::vector<std::string> requestFileNames() {
@@ -202,9 +197,8 @@ std::string SaveFilePathForFile(const std::string& name) { return FilePathForFil
 std::string DownloadFilePathForFile(const std::string& name) {
   return FilePathForFile(ns::format("%@.%@", name, "download"));
 }
-std::string PostBodyFilePathForFile(const std::string& name) {
-  return FilePathForFile(ns::format("%@.%@", name, "postBody2"));
-}
+std::string PostBodyFileNameForFile(const std::string& name) { return ns::format("%@.%@", name, "postBody2"); }
+std::string PostBodyFilePathForFile(const std::string& name) { return FilePathForFile(PostBodyFileNameForFile(name)); }
 std::string ResourcePathForFile(const std::string& name) {
   return ns::format("%@/%@", ns::Bundle::main().resourcePath(), name);
 }
@@ -264,7 +258,7 @@ std::string UploadFile::textFromKeys(const Keys& keys, std::vector<std::string>*
 }
 
 UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
-  const std::string path = readingPathForFile(request);
+  const std::string path = ns::FileManager::documentsPathInUse(request);
   std::int64_t size = ns::FileManager::defaultManager().fileSizeAtPath(path).value_or(-1);
   if (size > kMaxRequestFileSize) {
     applog("UploadFile loadUploadFile", "%@ is %lld bytes, not a request", request, static_cast<long long>(size));
@@ -277,7 +271,7 @@ UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
 
 bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
   std::vector<std::string> order, leftOut;
-  if (std::optional<std::string> old = ns::stringWithContentsOfFile(readingPathForFile(request)))
+  if (std::optional<std::string> old = ns::stringWithContentsOfFile(ns::FileManager::documentsPathInUse(request)))
     if (static_cast<std::int64_t>(old->size()) <= kMaxRequestFileSize) keysFromText(*old, &order);
   std::string text = textFromKeys(keys, &leftOut, order);
   for (const std::string& key : leftOut)
@@ -481,7 +475,7 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   if (ok && input == "applog.txt") {
     ok = out.write(applogText(2147483647u));
   } else if (ok) {
-    const std::string inputPath = readingPathForFile(input);
+    const std::string inputPath = ns::FileManager::documentsPathInUse(input);
     std::FILE* in = ns::openRegularFileStream(inputPath);
     if (!in && errno != ENOENT) {
       // What is there but no regular file (a folder, a FIFO, which is never waited on) is said as such.
@@ -655,7 +649,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   const std::string postParams = valueOf(uploadFileDict_, "PostParams");
   const bool multipart = post && postParams.empty();
   // Read (and sent) from the Documents the command holds.
-  const std::string bodyPath = readingPathForFile(ns::format("%@.%@", request, "postBody2"));
+  const std::string bodyPath = ns::FileManager::documentsPathInUse(PostBodyFileNameForFile(request));
   // A body cut short (a crash while it was written) or written in an earlier hour is built
   // again; one that cannot be is not sent, and the request waits for a body.
   if (multipart && !(bodyFileIsWhole(bodyPath) && bodyFileIsOfThisHour(bodyPath)) &&

@@ -33,6 +33,8 @@ std::string FilePathForFile(const std::string& name);
 std::string SaveFilePathForFile(const std::string& name);
 std::string DownloadFilePathForFile(const std::string& name);
 std::string PostBodyFilePathForFile(const std::string& name);
+// "<name>.postBody2", the body file's name in Documents.
+std::string PostBodyFileNameForFile(const std::string& name);
 // The application bundle's resource folder + "/" + name.
 std::string ResourcePathForFile(const std::string& name);
 

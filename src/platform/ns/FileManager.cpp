@@ -386,6 +386,7 @@ std::string FileManager::documentsDirectoryInUse() {
   if (gHeldDocuments < 0 || documents.string() != gHeldDocumentsSpelled) return documentsDirectory();
   return "/proc/self/fd/" + std::to_string(gHeldDocuments);
 }
+std::string FileManager::documentsPathInUse(const std::string& name) { return documentsDirectoryInUse() + "/" + name; }
 std::string FileManager::libraryDirectory() { return homeDirectory() + "/Library"; }
 std::string FileManager::preferencesDirectory() { return libraryDirectory() + "/Preferences"; }
 

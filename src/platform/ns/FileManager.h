@@ -38,6 +38,8 @@ class FileManager {
   // Where the home's Documents is reached: the held folder as "/proc/self/fd/N" (no trailing slash), else
   // documentsDirectory(). For what opens its files by a path of its own (the database library).
   static std::string documentsDirectoryInUse();
+  // `name` in the Documents as reached now (documentsDirectoryInUse).
+  static std::string documentsPathInUse(const std::string& name);
   static std::string libraryDirectory();      // <home>/Library
   static std::string preferencesDirectory();  // <home>/Library/Preferences
   // Sets the Environment home and creates Documents/, tmp/ and Library/Preferences/ inside. A home whose
