@@ -41,17 +41,13 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPl
   ~SpeakGlobals() override {
     endFilePlayback();
     dropEngine();
-    // No later lookup goes through the descriptor closed below.
-    speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voicesDirectory});
   }
 
-  // The voices are read in the home's folder as opened now (from the Documents the command holds, never
-  // through a link), whatever its path names later; one that cannot be opened so is read by its path.
+  // The voices are read in the home's folder as opened now, whatever its path names later.
   void holdVoices() {
     heldVoices.reset();
-    heldVoices.emplace(voicesDirectory, false, false);
-    speech::ZedezovSpeech::setVoicesDirectoryArray(
-        std::vector<std::string>{heldVoices->isOpen() ? heldVoices->path() : voicesDirectory});
+    heldVoices.emplace(voicesDirectory);
+    speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{heldVoices->path()});
   }
   SpeakGlobals(const SpeakGlobals&) = delete;
   SpeakGlobals& operator=(const SpeakGlobals&) = delete;
@@ -192,7 +188,7 @@ class SpeakGlobals : public speech::ZedezovSpeechDelegate, public audio::AudioPl
 
   std::shared_ptr<speech::ZedezovSpeech> zedezovSpeech;
   std::string voicesDirectory;
-  std::optional<ns::HeldFolder> heldVoices;
+  std::optional<HeldVoicesFolder> heldVoices;
   Speak* speak = nullptr;
   std::optional<std::string> speakingOutputFilePath;
   float volume = 1.0f;
@@ -235,6 +231,22 @@ bool Speak::loaded() { return gSpeakGlobals && gSpeakGlobals->zedezovSpeech; }
 
 void Speak::load() {
   if (gSpeakGlobals) gSpeakGlobals->load();
+}
+
+HeldVoicesFolder::HeldVoicesFolder(const std::string& shown) : shown_(shown), folder_(shown, false, false) {}
+
+HeldVoicesFolder::~HeldVoicesFolder() {
+  if (folder_.isOpen()) speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{shown_});
+}
+
+std::string HeldVoicesFolder::path() const { return folder_.isOpen() ? folder_.path() : shown_; }
+
+std::string HeldVoicesFolder::namedAsShown(std::string text, const std::string& read, const std::string& shown) {
+  for (const std::string& spelled : {read, ns::pathThroughDescriptor(read)})
+    for (std::size_t at = text.find(spelled); spelled != shown && at != std::string::npos;
+         at = text.find(spelled, at + shown.size()))
+      text.replace(at, spelled.size(), shown);
+  return text;
 }
 
 std::string Speak::voicesDirectory() {

@@ -16,7 +16,33 @@
 #include <string>
 #include <vector>
 
+#include "ns/HomeFiles.h"
+
 namespace kelvo {
+
+// The home's voices folder as it is read: held open (from the Documents the command holds, never through a
+// link), so that the voices found come from it whatever its path names by now. One that cannot be opened so
+// is read by its path, as before.
+class HeldVoicesFolder {
+ public:
+  explicit HeldVoicesFolder(const std::string& shown);
+  // The engine is pointed back at the folder's path: no later lookup goes through a descriptor closed by then.
+  ~HeldVoicesFolder();
+  HeldVoicesFolder(const HeldVoicesFolder&) = delete;
+  HeldVoicesFolder& operator=(const HeldVoicesFolder&) = delete;
+  // Where the voices are read.
+  std::string path() const;
+  const std::string& shown() const { return shown_; }
+  bool isOpen() const { return folder_.isOpen(); }
+  // `text` with the folder as read named as the folder shown.
+  std::string said(const std::string& text) const { return namedAsShown(text, path(), shown_); }
+  // `text` with the folder `read` (also as the path its descriptor names) named as `shown`.
+  static std::string namedAsShown(std::string text, const std::string& read, const std::string& shown);
+
+ private:
+  std::string shown_;
+  ns::HeldFolder folder_;
+};
 
 class Speak;
 

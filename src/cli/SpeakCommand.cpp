@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "announcements/Speak.h"
 #include "cli/Arguments.h"
-#include "cli/VoicesCommand.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/RunLoop.h"
@@ -189,7 +189,7 @@ namespace {
 int speakRun(const std::string& text, const std::string& voice, const std::string& dir, const std::string& out,
              float rate, bool events) {
   // The home's voices are read in its folder as this command opened it, and named by its path.
-  std::optional<cli::HomeVoicesFolder> home;
+  std::optional<kelvo::HeldVoicesFolder> home;
   if (dir.empty()) home.emplace(voicesFolder());
   const auto said = [&home](const std::string& text) { return home ? home->said(text) : text; };
   useVoicesDirectory(home ? home->path() : dir);

@@ -20,15 +20,6 @@
 
 namespace {
 
-// `text` with the folder read (`read`, also as the path its descriptor names) named as the folder shown.
-std::string shownAs(std::string text, const std::string& read, const std::string& shown) {
-  for (const std::string& spelled : {read, ns::pathThroughDescriptor(read)})
-    for (std::size_t at = text.find(spelled); spelled != shown && at != std::string::npos;
-         at = text.find(spelled, at + shown.size()))
-      text.replace(at, spelled.size(), shown);
-  return text;
-}
-
 // The attributes in a fixed order, then any others by key, for the voices read in `directory` and named as
 // being in `shown`. Returns how many voices were listed.
 std::size_t printVoices(const std::string& directory, const std::string& shown) {
@@ -54,7 +45,8 @@ std::size_t printVoices(const std::string& directory, const std::string& shown) 
           value = value.substr(gender.size());
           value[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(value[0])));
         }
-        line += std::string("\t") + label + "=" + cli::terminalSafe(shownAs(value, directory, shown));
+        line += std::string("\t") + label + "=" +
+                cli::terminalSafe(kelvo::HeldVoicesFolder::namedAsShown(value, directory, shown));
       }
     }
     std::printf("%s\n", line.c_str());
@@ -66,16 +58,6 @@ int installVoices(const std::string& archive);
 int listVoices(const std::string& home, const std::string& directory);
 
 }  // namespace
-
-cli::HomeVoicesFolder::HomeVoicesFolder(const std::string& shown) : shown_(shown), folder_(shown, false, false) {}
-
-cli::HomeVoicesFolder::~HomeVoicesFolder() {
-  if (folder_.isOpen()) speech::ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{shown_});
-}
-
-std::string cli::HomeVoicesFolder::path() const { return folder_.isOpen() ? folder_.path() : shown_; }
-
-std::string cli::HomeVoicesFolder::said(const std::string& text) const { return shownAs(text, path(), shown_); }
 
 cli::ParsedCommand parseVoicesCommand(const std::vector<std::string>& args) {
   const std::string home = ns::FileManager::documentsDirectory() + "/Voices";
@@ -126,7 +108,7 @@ int installVoices(const std::string& archive) {
   };
   // Opened before the install, which refuses a folder that is no longer this one when it opens its own: what
   // is listed after is what was installed into.
-  std::optional<cli::HomeVoicesFolder> voices;
+  std::optional<kelvo::HeldVoicesFolder> voices;
   voices.emplace(kelvo::Speak::voicesDirectory());
   if (std::string problem; !kelvo::InstallVoiceArchive(archive, &problem, finishing)) {
     std::fprintf(stderr, "kelvo voices install: %s was not installed: %s\n", cli::terminalSafe(archive).c_str(),
@@ -149,13 +131,13 @@ int listVoices(const std::string& home, const std::string& directory) {
                      .c_str());
     return 1;
   }
-  std::optional<cli::HomeVoicesFolder> voices;
+  std::optional<kelvo::HeldVoicesFolder> voices;
   if (directory == home) voices.emplace(home);
   const std::string read = voices ? voices->path() : directory;
   const std::size_t listed = printVoices(read, directory);
   for (const std::string& why : speech::ZedezovSpeech::passedOverVoices())
     std::fprintf(stderr, "kelvo voices: a voice was passed over: %s\n",
-                 cli::terminalSafe(shownAs(why, read, directory)).c_str());
+                 cli::terminalSafe(kelvo::HeldVoicesFolder::namedAsShown(why, read, directory)).c_str());
   if (listed == 0) {
     if (directory == home)
       std::printf("no voice is installed: voices go in %s (kelvo voices install ZIP puts one there)\n",
