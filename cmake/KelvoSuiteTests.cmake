@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 # hold on a file for seconds of a ride, which a loaded machine stretches past the ride's bounds.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT"
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;CPU_TIME;CPU_LOG"
     "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES;REALTIME_TESTS;SERIAL_TESTS"
     ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
@@ -23,6 +23,8 @@ function(kelvo_suite_tests_impl)
   string(REPLACE ";" "" output "${output}")
   string(REPLACE "\n" ";" lines "${output}")
 
+  # Each entry runs under the processor-time recorder (tests/tools/entry-cpu-time.cpp).
+  set(run "[==[${_CPU_TIME}]==] [==[${_CPU_LOG}]==]")
   set(script "")
   set(suite "")
   set(suites "")
@@ -38,14 +40,16 @@ function(kelvo_suite_tests_impl)
       endif()
       if(NOT fresh)
         list(APPEND suites "${suite}")
-        string(APPEND script "add_test([==[${suite}]==] [==[${_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n")
+        string(APPEND script "add_test([==[${suite}]==] ${run} [==[${suite}]==] -- [==[${_EXECUTABLE}]==] "
+                             "[==[--gtest_filter=${suite}.*]==])\n")
       endif()
     elseif(fresh)
       # A parameterised test's line ends with its parameter, as a comment.
       string(REGEX REPLACE "  +#.*$" "" test "${line}")
       string(STRIP "${test}" test)
       list(APPEND suites "${suite}.${test}")
-      string(APPEND script "add_test([==[${suite}.${test}]==] [==[${_EXECUTABLE}]==] "
+      string(APPEND script "add_test([==[${suite}.${test}]==] ${run} [==[${suite}.${test}]==] -- "
+                           "[==[${_EXECUTABLE}]==] "
                            "[==[--gtest_filter=${suite}.${test}]==])\n")
     endif()
   endforeach()

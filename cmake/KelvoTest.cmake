@@ -52,6 +52,7 @@ function(kelvo_app_test name)
     include([==[${KELVO_SUITE_TESTS_SCRIPT}]==])
     kelvo_suite_tests_impl(EXECUTABLE [==[$<TARGET_FILE:${name}>]==] WORKING_DIR [==[${CMAKE_BINARY_DIR}]==]
       CTEST_FILE [==[${tests_file}]==] TIMEOUT 60
+      CPU_TIME [==[$<TARGET_FILE:entry-cpu-time>]==] CPU_LOG [==[${KELVO_CPU_LOG}]==]
       PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES}
       FRESH_SUITES ${KELVO_FRESH_SUITES} LANGUAGE_FIXTURES ${KELVO_LANGUAGE_FIXTURES}
       REALTIME_TESTS ${KELVO_REALTIME_TESTS} SERIAL_TESTS ${KELVO_SERIAL_TESTS})
@@ -79,15 +80,29 @@ function(kelvo_lib_test name)
   set(excluded)
   if(KELVO_REALTIME_FILTER)
     list(APPEND excluded ${KELVO_REALTIME_FILTER})
-    add_test(NAME ${name}_realtime COMMAND ${name} --gtest_filter=${KELVO_REALTIME_FILTER}
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}_realtime PROPERTIES LABELS realtime RUN_SERIAL TRUE)
+    # Real-clock tests that add up to more than a few processor seconds run as shards, each alone in turn
+    # (KELVO_REALTIME_SHARDS).
+    set(realtime_shards 1)
+    if(KELVO_REALTIME_SHARDS GREATER 1)
+      set(realtime_shards ${KELVO_REALTIME_SHARDS})
+    endif()
+    math(EXPR last "${realtime_shards} - 1")
+    foreach(shard RANGE ${last})
+      set(entry ${name}_realtime)
+      if(realtime_shards GREATER 1)
+        set(entry ${name}_realtime_${shard})
+      endif()
+      add_test(NAME ${entry} COMMAND ${KELVO_CPU_TIME} ${entry} -- $<TARGET_FILE:${name}>
+               --gtest_filter=${KELVO_REALTIME_FILTER} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${entry} PROPERTIES LABELS realtime RUN_SERIAL TRUE
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${realtime_shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   endif()
   # The suite's heaviest tests (KELVO_APART_TESTS) run as entries of their own: in a shard they made it
   # several times longer than the others, and ctest spreads them over the cores.
   foreach(test ${KELVO_APART_TESTS})
     list(APPEND excluded ${test})
-    add_test(NAME ${name}_${test} COMMAND ${name} --gtest_filter=${test} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME ${name}_${test} COMMAND ${KELVO_CPU_TIME} ${name}_${test} -- $<TARGET_FILE:${name}> --gtest_filter=${test} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name}_${test} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
   endforeach()
   set(filter)
@@ -99,12 +114,12 @@ function(kelvo_lib_test name)
     # A suite whose one process would come near the time limit on two cores runs as shards side by side.
     math(EXPR last "${KELVO_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
-      add_test(NAME ${name}_${shard} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      add_test(NAME ${name}_${shard} COMMAND ${KELVO_CPU_TIME} ${name}_${shard} -- $<TARGET_FILE:${name}> ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
       set_tests_properties(${name}_${shard} PROPERTIES LABELS ${KELVO_TEST_LABEL}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${KELVO_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}" ${KELVO_TEST_PROPERTIES})
     endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${name} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME ${name} COMMAND ${KELVO_CPU_TIME} ${name} -- $<TARGET_FILE:${name}> ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
   endif()
 endfunction()

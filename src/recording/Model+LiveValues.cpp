@@ -13,6 +13,7 @@
 #include "foundation/Helpers.h"
 #include "foundation/Units.h"
 #include "ns/Clock.h"
+#include "ns/Process.h"
 #include "recording/LPCull.h"
 #include "recording/LPManager.h"
 #include "recording/Model.h"
@@ -56,6 +57,22 @@ double readRunColumn(const char* sql, std::int32_t runID) {
 // Running or stopped with demo mode on: the values come from the stored demo ride.
 bool inDemoReplay(std::int32_t state) {
   return (state == RunStateRunning || state == RunStateStopped) && Model::inDemoMode();
+}
+
+// A demo's GPS status: a random 3, 4 or 5 drawn for each 5 s of the clock, the run screen's period, from the
+// process's seed. Drawn afresh at every read, the status shown at a moment depended on how many times the screen
+// had read it by then, and so on when a launch's background work came back.
+std::int32_t demoGPSStatusAt(const ns::Date& now) {
+  const auto period =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(now.timeIntervalSince1970() / 5)));
+  static const std::uint64_t seed = ns::Process::randomSeed();
+  std::uint64_t x = (seed << 32) ^ period;
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  const double r = static_cast<double>(x & 0x7fffffffu) / 2147483647.0;
+  return static_cast<std::int32_t>(std::lround(2 * r + 3));
 }
 
 // The run time of a demo replay; not above 0 before the replay has begun.
@@ -352,8 +369,7 @@ double Model::getRunBatteryUsage() {
 std::int32_t Model::getGPSStatus() {
   Model* m = shared();
   if (inDemoReplay(getRunState())) {
-    double r = static_cast<double>(KelvoRandom()) / 2147483647.0;
-    const auto status = static_cast<std::int32_t>(std::lround(2 * r + 3));
+    const std::int32_t status = demoGPSStatusAt(ns::Clock::now());
     if (m) m->shownDemoGPSStatus_ = status;
     return status;
   }
@@ -363,7 +379,7 @@ std::int32_t Model::getGPSStatus() {
 std::int32_t Model::shownGPSStatus() {
   Model* m = shared();
   if (!m) return 0;
-  if (inDemoReplay(getRunState()) && m->shownDemoGPSStatus_ >= 0) return m->shownDemoGPSStatus_;
+  if (inDemoReplay(getRunState()) && m->shownDemoGPSStatus_ >= 0) return demoGPSStatusAt(ns::Clock::now());
   return m->lpManager_->gpsStatus();
 }
 

@@ -194,14 +194,17 @@ TEST_P(FixesOfOneSecondTest, RideAndImportKeepEveryFixOfTheFirstSecond) {
 
 INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondTest, ::testing::ValuesIn(kEditions));
 
-// An edition and whether the path climbs or descends.
-class FixesOfOneSecondClimbTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+// An edition, whether the path climbs or descends, and whether its fixes are stamped with their fraction of a
+// second or only with their whole second.
+class FixesOfOneSecondClimbTest : public ::testing::TestWithParam<std::tuple<const char*, bool, bool>> {};
 
 // The same climb at 5 Hz, in fractions of a second and in whole seconds: the import's calories keep the
-// climb, and so does the import of its export (which stamps whole seconds).
+// climb, and so does the import of its export (which stamps whole seconds). Each is compared with the import
+// stamped in fractions of a second.
 TEST_P(FixesOfOneSecondClimbTest, ImportsKeepTheClimbInTheirCalories) {
   const std::string edition = std::get<0>(GetParam());
   const double climb = std::get<1>(GetParam()) ? 0.3 : -0.3;
+  const bool fraction = std::get<2>(GetParam());
   Home home(edition);
   ASSERT_TRUE(home.launched());
   const double v = editionPath(edition)[1].speed;
@@ -212,20 +215,22 @@ TEST_P(FixesOfOneSecondClimbTest, ImportsKeepTheClimbInTheirCalories) {
     ASSERT_TRUE(writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true));
     level = home.figures(home.record(levelFile, false)).calories;
   }
+  const auto climbFile = [&](bool inFractions) {
+    const std::string file = home.path(inFractions ? "climb-f.gpx" : "climb-w.gpx");
+    EXPECT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), inFractions));
+    return file;
+  };
   std::vector<double> calories;
-  for (bool fraction : {true, false}) {
-    SCOPED_TRACE(::testing::Message() << climb << " m/s"
-                                      << (fraction ? " in fractions of a second" : " in whole seconds"));
-    const std::string file = home.path(fraction ? "climb-f.gpx" : "climb-w.gpx");
-    ASSERT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), fraction));
-    const int runID = home.record(file, false);
-    ASSERT_GT(runID, 0);
-    calories.push_back(home.figures(runID).calories);
-    const std::string out = home.path("out.gpx");
-    const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
-    ASSERT_EQ(exported.status, 0) << exported.out;
-    calories.push_back(home.figures(home.record(out, false)).calories);
-  }
+  if (!fraction) calories.push_back(home.figures(home.record(climbFile(true), false)).calories);
+  SCOPED_TRACE(::testing::Message() << climb << " m/s"
+                                    << (fraction ? " in fractions of a second" : " in whole seconds"));
+  const int runID = home.record(climbFile(fraction), false);
+  ASSERT_GT(runID, 0);
+  calories.push_back(home.figures(runID).calories);
+  const std::string out = home.path("out.gpx");
+  const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  calories.push_back(home.figures(home.record(out, false)).calories);
   for (double c : calories) {
     if (climb > 0) {
       EXPECT_GT(c, level * 1.2) << "level " << level;
@@ -235,9 +240,10 @@ TEST_P(FixesOfOneSecondClimbTest, ImportsKeepTheClimbInTheirCalories) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, FixesOfOneSecondClimbTest,
-                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
-                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Up" : "Down");
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool(), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool, bool>>& info) {
+                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Up" : "Down") +
+                                  (std::get<2>(info.param) ? "InFractions" : "InWholeSeconds");
                          });
 
 // ---------------------------------------------------------------------------------------------------------
@@ -290,7 +296,15 @@ std::vector<SplitEnd> splitEnds(const std::string& out) {
   return list;
 }
 
-class PauseInAGapTest : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+// A pause by hand: when Stop and Start are pressed, and the distance the ride then covers.
+struct Pause {
+  const char* name;
+  int stop, resume;
+  double distance;
+};
+
+// An edition, whether the ride is recorded from the track or replayed from the stored ride, and the pause.
+class PauseInAGapTest : public ::testing::TestWithParam<std::tuple<const char*, bool, Pause>> {};
 
 // A rider at 5 m/s whose fixes stop from 300 s to 900 s. Ridden through, the gap counts (the rider moved);
 // paused by hand within it, or before it and resumed within it, only what the fixes of each stretch cover
@@ -299,6 +313,7 @@ class PauseInAGapTest : public ::testing::TestWithParam<std::tuple<const char*, 
 // back as the same distance.
 TEST_P(PauseInAGapTest, CountsNoDistanceCoveredWhilePaused) {
   const bool replay = std::get<1>(GetParam());
+  const Pause& p = std::get<2>(GetParam());
   Home home(std::get<0>(GetParam()));
   ASSERT_TRUE(home.launched());
   std::vector<TrackFix> fixes;
@@ -312,43 +327,48 @@ TEST_P(PauseInAGapTest, CountsNoDistanceCoveredWhilePaused) {
     ASSERT_GT(whole, 0);
     EXPECT_NEAR(home.figures(whole).distance, 6000, 1) << "ridden through";
   }
-  struct Pause {
-    int stop, resume;
-    double distance;
-  };
-  const std::vector<Pause> pauses = replay ? std::vector<Pause>{{310, 880, 3000}, {600, 880, 3000}}
-                                           : std::vector<Pause>{{310, 880, 3000}, {200, 880, 2500}};
-  for (const Pause& p : pauses) {
-    SCOPED_TRACE(::testing::Message() << "paused from " << p.stop << " s to " << p.resume << " s");
-    const Result r = home.kelvo((replay ? "replay --run " + std::to_string(whole) : "ride --gpx " + file) +
-                                " --stop-at " + std::to_string(p.stop) + " --resume-at " + std::to_string(p.resume));
-    ASSERT_EQ(r.status, 0) << r.out;
-    const int runID = sqlInt(home.db(), "SELECT MAX(runID) FROM run");
-    const Figures f = home.figures(runID);
-    EXPECT_NEAR(f.distance, p.distance, 1) << f;
+  const Result r = home.kelvo((replay ? "replay --run " + std::to_string(whole) : "ride --gpx " + file) +
+                              " --stop-at " + std::to_string(p.stop) + " --resume-at " + std::to_string(p.resume));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const int runID = sqlInt(home.db(), "SELECT MAX(runID) FROM run");
+  const Figures f = home.figures(runID);
+  EXPECT_NEAR(f.distance, p.distance, 1) << f;
 
-    const Result splits = home.kelvo("splits " + std::to_string(runID));
-    const std::vector<SplitEnd> ends = splitEnds(splits.out);
-    ASSERT_GE(ends.size(), 2u) << splits.out;
-    EXPECT_NEAR(ends.back().distance, f.distance, 10) << splits.out;
-    SplitEnd from{0, 0};
-    for (const SplitEnd& e : ends) {
-      EXPECT_LT(e.distance - from.distance, 5.5 * (e.runTime - from.runTime)) << splits.out;
-      from = e;
-    }
-
-    const std::string out = home.path("paused.gpx");
-    const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
-    ASSERT_EQ(exported.status, 0) << exported.out;
-    EXPECT_NEAR(home.figures(home.record(out, false)).distance, f.distance, 1);
+  const Result splits = home.kelvo("splits " + std::to_string(runID));
+  const std::vector<SplitEnd> ends = splitEnds(splits.out);
+  ASSERT_GE(ends.size(), 2u) << splits.out;
+  EXPECT_NEAR(ends.back().distance, f.distance, 10) << splits.out;
+  SplitEnd from{0, 0};
+  for (const SplitEnd& e : ends) {
+    EXPECT_LT(e.distance - from.distance, 5.5 * (e.runTime - from.runTime)) << splits.out;
+    from = e;
   }
+
+  const std::string out = home.path("paused.gpx");
+  const Result exported = home.kelvo("export " + std::to_string(runID) + " --format gpx --out " + out);
+  ASSERT_EQ(exported.status, 0) << exported.out;
+  EXPECT_NEAR(home.figures(home.record(out, false)).distance, f.distance, 1);
+}
+
+// Ridden: paused within the gap, and before it, resumed within it. Replayed: paused within the gap, early
+// and late.
+const Pause kWithinTheGap{"WithinTheGap", 310, 880, 3000};
+const Pause kBeforeTheGap{"BeforeTheGap", 200, 880, 2500};
+const Pause kLateInTheGap{"LateInTheGap", 600, 880, 3000};
+
+std::string pauseName(const ::testing::TestParamInfo<std::tuple<const char*, bool, Pause>>& info) {
+  return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Replay" : "Ride") +
+         std::get<2>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PauseInAGapTest,
-                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
-                           return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Replay" : "Ride");
-                         });
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Values(false),
+                                            ::testing::Values(kWithinTheGap, kBeforeTheGap)),
+                         pauseName);
+INSTANTIATE_TEST_SUITE_P(EditionsReplayed, PauseInAGapTest,
+                         ::testing::Combine(::testing::ValuesIn(kEditions), ::testing::Values(true),
+                                            ::testing::Values(kWithinTheGap, kLateInTheGap)),
+                         pauseName);
 
 // Two hours at 9 m/s and 20 fixes a second, imported: each kilometre's split is timed when the track reaches
 // it, and the last one ends where the ride does, not where a running sum of 144,000 small steps drifted to.

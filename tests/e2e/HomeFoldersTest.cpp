@@ -160,12 +160,24 @@ TEST_F(HomeFoldersTest, AFolderSwappedForALinkIsNeverWrittenThroughOrEmptied) {
   EXPECT_TRUE(fs::exists(home_ + "/Documents/Voices/kitvoice/kitvoice.ini"));
 }
 
+// The commands of the table below by what they work on, each group a home of its own: the database (its runs
+// counted through the group), the upload queue and the launch, the voices.
+class HomeFoldersSwapTest : public HomeFoldersTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  bool inGroup(std::size_t row) const {
+    const std::string group = GetParam();
+    if (group == "Database") return row <= 2 || row == 8 || row == 9 || row == 14;
+    if (group == "UploadsAndLaunch") return row >= 3 && row <= 7;
+    return row >= 10 && row <= 13;  // Voices
+  }
+};
+
 // The same with the folders that hold the rest: Documents (the database and its journal, the log as it turns over
 // to a new file, the queued uploads, the copy `db upgrade` makes, the voices and the Inbox within it) and Library
 // (the settings' folder within it). The user's folder the link names holds what the home's held when it was
 // swapped, so a file of every name the command uses: it stays as it was, and what the command does stays in the
 // home's own folder, the one it locked (or is refused, where the folder is opened anew).
-TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough) {
+TEST_P(HomeFoldersSwapTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough) {
   ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
   ASSERT_TRUE(kelvo::test::writeZip(dir_ + "/kit.zip", kelvo::test::kitVoiceEntries("kitvoice")));
   const std::string documents = home_ + "/Documents", given = dir_ + "/given.db";
@@ -271,7 +283,10 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
        -4,
        "run 4: done"},
   };
-  for (const Case& c : cases) {
+  ASSERT_EQ(std::size(cases), 15u);
+  for (std::size_t row = 0; row < std::size(cases); ++row) {
+    if (!inGroup(row)) continue;
+    const Case& c = cases[row];
     SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : "") + " with " + c.folder + " a link");
     const std::string folder = home_ + c.folder;
     if (c.before) c.before();
@@ -287,11 +302,15 @@ TEST_F(HomeFoldersTest, DocumentsAndLibrarySwappedForLinksAreNeverWrittenThrough
   }
   // The work was done in the home's own folder: its request kept there as said, its log turned over, its
   // database whole.
+  const std::string group = GetParam();
   EXPECT_TRUE(fs::exists(documents + "/1.upload2"));
   EXPECT_TRUE(fs::exists(documents + "/applog.02"));
-  EXPECT_EQ(sqlInt(documents + "/Kelvo.db", "SELECT COUNT(*) FROM run"), 4);
-  EXPECT_TRUE(fs::exists(documents + "/Voices/kitvoice/kitvoice.ini"));
+  EXPECT_EQ(sqlInt(documents + "/Kelvo.db", "SELECT COUNT(*) FROM run"), group == "Database" ? 4 : 1);
+  EXPECT_EQ(fs::exists(documents + "/Voices/kitvoice/kitvoice.ini"), group == "Voices");
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, HomeFoldersSwapTest, ::testing::Values("Database", "UploadsAndLaunch", "Voices"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A FIFO without a writer where the home keeps a file that is read or appended to (the log's file, a voice's
 // databases) is never waited on: each command ends, says why, and the others go on without the file.

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "E2ESupport.h"
@@ -257,102 +259,143 @@ TEST_F(RideRaceSpokenTest, WhatIsSaidEveryMinuteCountsTheTimeStood) {
 // of 5 min, alone (the fixes standing all alike, so stop detection finds no stop) or with a gap of fixes
 // inside it, just before it, across its end or hiding it whole, stop detection off (due north: it finds no
 // stop) and on (north-east, jittered: it finds one); and what is said a minute after a stand of 30 s.
-class RideRaceAfterTheStandTest : public ::testing::TestWithParam<Edition>, protected RaceHome {
+struct StandCase {
+  const char* name;
+  int standFor;
+  int gapFrom, gapFor;  // no fixes from gapFrom s for gapFor s
+  bool stopDetection;
+};
+
+const StandCase kStandCases[] = {
+    {"Alone", 300, 0, 0, false},
+    {"GapInside", 300, 400, 150, false},
+    {"GapInsideStopDetection", 300, 400, 150, true},
+    {"GapInMotionThenStand", 120, 240, 60, false},
+    {"FixesOnlyOnceMovingOn", 300, 500, 150, false},
+    {"HiddenInAGap", 300, 280, 340, false},
+    {"HiddenInAGapStopDetection", 300, 280, 340, true},
+};
+
+constexpr double kStandSpeed = 0.7;
+
+// A home of the route's three earlier rides (best, median, worst): ridden once per run for each edition, and
+// each case starts from a copy of it.
+class StandRaceHome : protected RaceHome {
  protected:
-  RideRaceAfterTheStandTest() : RaceHome(GetParam()) {}
-  void SetUp() override { makeHome(); }
+  explicit StandRaceHome(Edition edition) : RaceHome(edition) {}
+  void makeStandHome() {
+    const std::string made = madeOncePerRun(std::string("race-after-the-stand-") + edition_.name,
+                                            [this](const std::string& folder) { return rideTheEarlierRides(folder); });
+    std::error_code ec;
+    if (!made.empty()) std::filesystem::copy(made + "/home", home_, std::filesystem::copy_options::recursive, ec);
+    if (made.empty() || ec) {
+      std::filesystem::remove_all(home_, ec);
+      ASSERT_TRUE(rideTheEarlierRides(dir_.path()));
+    }
+  }
+
+ private:
+  bool rideTheEarlierRides(const std::string& folder) {
+    const std::string home = folder + "/home";
+    const auto ride = [&](const std::string& args) {
+      return runKelvo("--home " + home + " --edition " + edition_.name + " --locale en_US " + args).status == 0;
+    };
+    if (!ride("db info")) return false;
+    sqlExec(home + "/Documents/Kelvo.db",
+            "INSERT INTO route (name, bmwEnabled, competitorsEnabled, showMapIcons, showGraphsIcons, officialEnabled, "
+            "officialDistance, officialTime, useOfficialDistance) VALUES ('Lakeside', 1, 1, 1, 1, 1, 0, 0, 0)");
+    for (const double metres : {0.8, 0.6, 0.5}) {
+      const std::string track = folder + "/earlier.gpx";
+      std::ofstream(track) << Track({{900, metres}});
+      if (!ride("ride --gpx " + track + " --route 1 --every 0")) return false;
+    }
+    return true;
+  }
+};
+
+class RideRaceAfterTheStandTest : public ::testing::TestWithParam<std::tuple<Edition, StandCase>>,
+                                  protected StandRaceHome {
+ protected:
+  RideRaceAfterTheStandTest() : StandRaceHome(std::get<0>(GetParam())) {}
+  void SetUp() override { makeStandHome(); }
+};
+
+class RideRaceAfterAShortStandTest : public ::testing::TestWithParam<Edition>, protected StandRaceHome {
+ protected:
+  RideRaceAfterAShortStandTest() : StandRaceHome(GetParam()) {}
+  void SetUp() override { makeStandHome(); }
 };
 
 TEST_P(RideRaceAfterTheStandTest, TheTimeStoodCountsOnceMovingAgain) {
   const std::map<std::string, double> earlier = {{"best", 0.8}, {"median", 0.6}, {"worst", 0.5}};
-  for (const double metres : {0.8, 0.6, 0.5}) {
-    const std::string track = write("earlier.gpx", Track({{900, metres}}));
-    ASSERT_EQ(kelvo("ride --gpx " + track + " --route 1 --every 0").status, 0);
-  }
-  constexpr double kSpeed = 0.7, kStandAt = 300, kAfter = 240;
-  struct Case {
-    int standFor;
-    int gapFrom, gapFor;  // no fixes from gapFrom s for gapFor s
-    bool stopDetection;
-  };
-  const Case cases[] = {
-      {300, 0, 0, false},      // the stand alone
-      {300, 400, 150, false},  // a gap inside the stand
-      {300, 400, 150, true},   // the same, stop detection on
-      {120, 240, 60, false},   // a gap in motion, then the stand
-      {300, 500, 150, false},  // fixes come again only once moving on
-      {300, 280, 340, false},  // the stand hidden in a gap
-      {300, 280, 340, true},   // the same, stop detection on
-  };
-  for (const Case& c : cases) {
-    // Stop detection has a cyclist at a walking pace stopped throughout: no run time to race.
-    if (c.stopDetection && std::string(edition_.name) == "Pedaltrace") continue;
-    SCOPED_TRACE(testing::Message() << "stand " << c.standFor << " s, gap " << c.gapFrom << "+" << c.gapFor
-                                    << ", stop detection " << c.stopDetection);
-    sqlExec(db_, c.stopDetection ? "UPDATE settings SET stopDetection=1" : "UPDATE settings SET stopDetection=0");
-    const double standEnd = kStandAt + c.standFor, gapEnd = c.gapFrom + c.gapFor;
-    const auto place = [&](double t) { return kSpeed * (std::min(t, kStandAt) + std::max(t - standEnd, 0.0)); };
-    // The rider is last seen standing a second before the stand's end, or, where fixes come again only once it
-    // has moved on, when they do: until then it is unseen, raced as in motion.
-    const double seenFrom = standEnd - 1 >= c.gapFrom && standEnd - 1 < gapEnd ? gapEnd : standEnd - 1;
-    const std::string track =
-        write("stand.gpx", Track({{int(kStandAt), kSpeed}, {c.standFor, 0}, {int(kAfter), kSpeed}}, true,
-                                 c.stopDetection ? 0.6 : 0, c.gapFrom, c.gapFor, c.stopDetection));
-    const Result r = kelvo("ride --gpx " + track + " --route 1 --every 1s --json --discard", Stderr::Drop);
-    ASSERT_EQ(r.status, 0) << r.out;
-    // The run time at every second since the rider was last seen standing (the stopwatch's: stop detection
-    // leaves out what it finds): the race is taken at one of those moments, with the place then, and its gaps
-    // lie between those of that moment and now's.
-    std::vector<std::pair<double, double>> runTimes;
-    // Moving on at 0.7 m/s, the rider falls behind the best and gains on the median and the worst: with the run
-    // time the clock's, a gap never moves the other way by more than a second's step of the place taken, at the
-    // handover to a point kept past the stand least of all (that would step back to an earlier moment).
-    std::map<std::string, std::pair<double, double>> lastGaps;
-    int checked = 0;
-    for (const ns::Value& step : List(Member(Document(r.out), "updates"))) {
-      const double t = Field(step, "t"), runTime = Field(step, "runTime");
-      if (t >= seenFrom) runTimes.emplace_back(t, runTime);
-      for (const ns::Value& entry : List(Member(step, "compare"))) {
-        if (t <= seenFrom + 1 || c.stopDetection) break;
-        const std::string kind = Member(entry, "kind").stringValue();
-        const double sign = earlier.at(kind) > kSpeed ? -1 : 1;
-        const std::pair<double, double> gaps{Field(entry, "time") - runTime,
-                                             Field(step, "distance") - Field(entry, "distance")};
-        if (lastGaps.count(kind)) {
-          EXPECT_GT(sign * (gaps.first - lastGaps[kind].first), -1.1) << kind << " at " << t << " s";
-          EXPECT_GT(sign * (gaps.second - lastGaps[kind].second), -0.8) << kind << " at " << t << " s";
-        }
-        lastGaps[kind] = gaps;
+  constexpr double kSpeed = kStandSpeed, kStandAt = 300, kAfter = 240;
+  const StandCase& c = std::get<1>(GetParam());
+  sqlExec(db_, c.stopDetection ? "UPDATE settings SET stopDetection=1" : "UPDATE settings SET stopDetection=0");
+  const double standEnd = kStandAt + c.standFor, gapEnd = c.gapFrom + c.gapFor;
+  const auto place = [&](double t) { return kSpeed * (std::min(t, kStandAt) + std::max(t - standEnd, 0.0)); };
+  // The rider is last seen standing a second before the stand's end, or, where fixes come again only once it
+  // has moved on, when they do: until then it is unseen, raced as in motion.
+  const double seenFrom = standEnd - 1 >= c.gapFrom && standEnd - 1 < gapEnd ? gapEnd : standEnd - 1;
+  const std::string track =
+      write("stand.gpx", Track({{int(kStandAt), kSpeed}, {c.standFor, 0}, {int(kAfter), kSpeed}}, true,
+                               c.stopDetection ? 0.6 : 0, c.gapFrom, c.gapFor, c.stopDetection));
+  const Result r = kelvo("ride --gpx " + track + " --route 1 --every 1s --json --discard", Stderr::Drop);
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The run time at every second since the rider was last seen standing (the stopwatch's: stop detection
+  // leaves out what it finds): the race is taken at one of those moments, with the place then, and its gaps
+  // lie between those of that moment and now's.
+  std::vector<std::pair<double, double>> runTimes;
+  // Moving on at 0.7 m/s, the rider falls behind the best and gains on the median and the worst: with the run
+  // time the clock's, a gap never moves the other way by more than a second's step of the place taken, at the
+  // handover to a point kept past the stand least of all (that would step back to an earlier moment).
+  std::map<std::string, std::pair<double, double>> lastGaps;
+  int checked = 0;
+  for (const ns::Value& step : List(Member(Document(r.out), "updates"))) {
+    const double t = Field(step, "t"), runTime = Field(step, "runTime");
+    if (t >= seenFrom) runTimes.emplace_back(t, runTime);
+    for (const ns::Value& entry : List(Member(step, "compare"))) {
+      if (t <= seenFrom + 1 || c.stopDetection) break;
+      const std::string kind = Member(entry, "kind").stringValue();
+      const double sign = earlier.at(kind) > kSpeed ? -1 : 1;
+      const std::pair<double, double> gaps{Field(entry, "time") - runTime,
+                                           Field(step, "distance") - Field(entry, "distance")};
+      if (lastGaps.count(kind)) {
+        EXPECT_GT(sign * (gaps.first - lastGaps[kind].first), -1.1) << kind << " at " << t << " s";
+        EXPECT_GT(sign * (gaps.second - lastGaps[kind].second), -0.8) << kind << " at " << t << " s";
       }
-      if (!(t >= std::max(standEnd, seenFrom) && t < standEnd + kAfter) || std::fmod(t - standEnd, 5) != 0) continue;
-      SCOPED_TRACE(Text(step));
-      ++checked;
-      const auto within = [&](double value, const std::function<double(double, double)>& at, double slack) {
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (const auto& [then, runTimeThen] : runTimes) {
-          lo = std::min(lo, at(then, runTimeThen));
-          hi = std::max(hi, at(then, runTimeThen));
-        }
-        return value > lo - slack && value < hi + slack;
-      };
-      for (const ns::Value& entry : List(Member(step, "compare"))) {
-        const std::string kind = Member(entry, "kind").stringValue();
-        const double v = earlier.at(kind);
-        EXPECT_TRUE(within(
-            Field(entry, "time") - runTime, [&](double then, double rt) { return place(then) / v - rt; }, 2))
-            << kind;
-        EXPECT_TRUE(within(
-            Field(step, "distance") - Field(entry, "distance"),
-            [&](double then, double rt) { return place(then) - v * rt; }, 1.6))
-            << kind;
-      }
-      EXPECT_TRUE(within(
-          Field(step, "averageSpeed"), [&](double then, double rt) { return place(then) / rt; }, 0.005));
+      lastGaps[kind] = gaps;
     }
-    EXPECT_EQ(checked, int(std::ceil((standEnd + kAfter - std::max(standEnd, seenFrom)) / 5)));
+    if (!(t >= std::max(standEnd, seenFrom) && t < standEnd + kAfter) || std::fmod(t - standEnd, 5) != 0) continue;
+    SCOPED_TRACE(Text(step));
+    ++checked;
+    const auto within = [&](double value, const std::function<double(double, double)>& at, double slack) {
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (const auto& [then, runTimeThen] : runTimes) {
+        lo = std::min(lo, at(then, runTimeThen));
+        hi = std::max(hi, at(then, runTimeThen));
+      }
+      return value > lo - slack && value < hi + slack;
+    };
+    for (const ns::Value& entry : List(Member(step, "compare"))) {
+      const std::string kind = Member(entry, "kind").stringValue();
+      const double v = earlier.at(kind);
+      EXPECT_TRUE(within(
+          Field(entry, "time") - runTime, [&](double then, double rt) { return place(then) / v - rt; }, 2))
+          << kind;
+      EXPECT_TRUE(within(
+          Field(step, "distance") - Field(entry, "distance"),
+          [&](double then, double rt) { return place(then) - v * rt; }, 1.6))
+          << kind;
+    }
+    EXPECT_TRUE(within(
+        Field(step, "averageSpeed"), [&](double then, double rt) { return place(then) / rt; }, 0.005));
   }
+  EXPECT_EQ(checked, int(std::ceil((standEnd + kAfter - std::max(standEnd, seenFrom)) / 5)));
+}
 
-  // A minute after a stand of 30 s at 5:00: 231 m at 6:00, 71 s behind the best, an average of 0.64 m/s.
+// A minute after a stand of 30 s at 5:00: 231 m at 6:00, 71 s behind the best, an average of 0.64 m/s.
+TEST_P(RideRaceAfterAShortStandTest, WhatIsSaidAMinuteLater) {
+  constexpr double kSpeed = kStandSpeed;
   sqlExec(db_, "UPDATE settings SET stopDetection=0");
   sqlExec(db_, "UPDATE announcements SET timeIntervalID=1, itemList='11,6'");
   const std::string shortStand = write("short.gpx", Track({{300, kSpeed}, {30, 0}, {40, kSpeed}}));
@@ -368,7 +411,22 @@ TEST_P(RideRaceAfterTheStandTest, TheTimeStoodCountsOnceMovingAgain) {
       << six;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, RideRaceAfterTheStandTest,
+// The cases of each edition; stop detection has a cyclist at a walking pace stopped throughout: no run time
+// to race.
+std::vector<std::tuple<Edition, StandCase>> standCases() {
+  std::vector<std::tuple<Edition, StandCase>> all;
+  for (const Edition edition : {Edition{"Amblewise", 1}, Edition{"Pedaltrace", 1}})
+    for (const StandCase& c : kStandCases)
+      if (!(c.stopDetection && std::string(edition.name) == "Pedaltrace")) all.emplace_back(edition, c);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, RideRaceAfterTheStandTest, ::testing::ValuesIn(standCases()),
+                         [](const ::testing::TestParamInfo<std::tuple<Edition, StandCase>>& info) {
+                           return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Editions, RideRaceAfterAShortStandTest,
                          ::testing::Values(Edition{"Amblewise", 1}, Edition{"Pedaltrace", 1}),
                          [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "E2ESupport.h"
@@ -79,13 +80,14 @@ long lastWordAt(const std::string& out) {
   return at;
 }
 
-class SpeakBoundsTest : public ::testing::TestWithParam<Kit> {
+class KitSpeaker : public ::testing::Test {
  protected:
+  virtual const Kit& kit() const = 0;
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    const std::string options = std::string("--name ") + GetParam().name + " " + GetParam().synthesizer +
-                                " --language-id " + GetParam().language;
-    ASSERT_EQ(makeTestVoice(voices_ + "/" + GetParam().name, options, &madeErr_), 0) << options;
+    const std::string options =
+        std::string("--name ") + kit().name + " " + kit().synthesizer + " --language-id " + kit().language;
+    ASSERT_EQ(makeTestVoice(voices_ + "/" + kit().name, options, &madeErr_), 0) << options;
   }
 
   Spoken speak(const std::string& text, const std::string& options = "") {
@@ -94,7 +96,7 @@ class SpeakBoundsTest : public ::testing::TestWithParam<Kit> {
     std::filesystem::remove(out);
     // The leak checker of sanitizer builds keeps its list of suppressions to itself.
     const Result r = runShell("LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" " + std::string(KELVO_EXE) +
-                              " --home " + dir_.path() + "/home speak --voice " + GetParam().name + " --voices-dir " +
+                              " --home " + dir_.path() + "/home speak --voice " + kit().name + " --voices-dir " +
                               voices_ + " --out " + out + options + " -- " + shellQuoted(text) + " 2> " + err);
     Spoken s{r.status, r.out, readAll(err)};
     audio::PcmAudio audio;
@@ -108,7 +110,19 @@ class SpeakBoundsTest : public ::testing::TestWithParam<Kit> {
   std::string madeErr_;
 };
 
+class SpeakBoundsTest : public KitSpeaker, public ::testing::WithParamInterface<Kit> {
+ protected:
+  const Kit& kit() const override { return GetParam(); }
+};
+
 const char* const kDenseForms[] = {"7", "12:30", "$12.50", "3.14", "555-1234"};
+
+// A kit, and whether its entry speaks the form it takes with speed tags (plain, then with each tag) or the
+// other forms plain.
+class SpeakDenseTextsTest : public KitSpeaker, public ::testing::WithParamInterface<std::tuple<Kit, bool>> {
+ protected:
+  const Kit& kit() const override { return std::get<0>(GetParam()); }
+};
 
 // Dense forms make many words a character: 159 numbers once ran the text analysis out of room. The
 // longest text of each form is written whole, to a word of its last form. With a speed tag that asks for
@@ -116,11 +130,13 @@ const char* const kDenseForms[] = {"7", "12:30", "$12.50", "3.14", "555-1234"};
 // the file longer to write) each kit speaks one form, the kits taking the forms in turn: the tag is read
 // by the synthesizer, whatever the language. The fastest rate makes the least sound to write; the rate
 // changes nothing of what the text analysis holds.
-TEST_P(SpeakBoundsTest, WritesTheLongestDenseTextsWhole) {
+TEST_P(SpeakDenseTextsTest, WritesTheLongestDenseTextsWhole) {
+  const bool tagged = std::get<1>(GetParam());
   std::size_t row = 0;
-  while (row < std::size(kKits) && std::string(kKits[row].name) != GetParam().name) ++row;
+  while (row < std::size(kKits) && std::string(kKits[row].name) != kit().name) ++row;
   const std::string taggedForm = kDenseForms[row % std::size(kDenseForms)];
   for (const std::string form : kDenseForms) {
+    if ((form == taggedForm) != tagged) continue;
     double plain = 0;
     for (const std::string tag : {"", "\\rspd=1\\", "\\rspd=2\\"}) {
       if (!tag.empty() && form != taggedForm) continue;
@@ -131,8 +147,8 @@ TEST_P(SpeakBoundsTest, WritesTheLongestDenseTextsWhole) {
       const Spoken s = speak(text, " --rate 700 --events");
       EXPECT_EQ(s.status, 0) << what << ": " << s.err;
       // A unit-selection voice holds the rate to its own range, and says so.
-      const bool unitsel = std::string(GetParam().synthesizer).find("unitsel") != std::string::npos;
-      EXPECT_EQ(s.err, unitsel ? std::string("kelvo speak: the voice ") + GetParam().name +
+      const bool unitsel = std::string(kit().synthesizer).find("unitsel") != std::string::npos;
+      EXPECT_EQ(s.err, unitsel ? std::string("kelvo speak: the voice ") + kit().name +
                                      " holds rates to 90-360 words a minute: 700 is spoken at 360\n"
                                : "")
           << what;
@@ -147,12 +163,20 @@ TEST_P(SpeakBoundsTest, WritesTheLongestDenseTextsWhole) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Kits, SpeakDenseTextsTest, ::testing::Combine(::testing::ValuesIn(kKits), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Kit, bool>>& info) {
+                           // A kit's entry ends in "/CODE" or "/CODE_Something": it needs that language's voice.
+                           std::string name = std::get<0>(info.param).name;
+                           if (name.find('_') == std::string::npos) name += "_";
+                           return name + (std::get<1>(info.param) ? "Tagged" : "Plain");
+                         });
+
 // Speed tags give 700 words a minute at the most (26 % of the normal 180) and 50 at the least (3.6 times
 // it); the unit-selection synthesizer stretches within a narrower range of its own, so there the speed
 // only has to move the right way. Standard error carries what failed of what was asked: the command's own
 // lines, nothing of the engine's, for the making of the voice as for a text of one mark.
 TEST_P(SpeakBoundsTest, HoldsSpeedTagsAndLeavesTheErrorOutputToTheCommand) {
-  const bool diphone = std::string(GetParam().synthesizer).find("diphone") != std::string::npos;
+  const bool diphone = std::string(kit().synthesizer).find("diphone") != std::string::npos;
   const Spoken plain = speak("8");
   ASSERT_EQ(plain.status, 0) << plain.err;
   ASSERT_GT(plain.seconds, 0.1);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "RecordingTestSupport.h"
@@ -102,6 +103,9 @@ TEST_F(ModelDemoTest, ReplaysAtHalfRatioToItsEndInHalfTheTime) {
   EXPECT_NEAR(Model::demoProgress(), 100.4 / storedRunTime, 1e-6);
   const std::int32_t status = Model::getGPSStatus();
   EXPECT_TRUE(status >= 3 && status <= 5) << status;
+  // The status of a moment is the same however often it is read; it changes with the clock alone.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Model::getGPSStatus(), status);
+  EXPECT_EQ(Model::shownGPSStatus(), status);
   EXPECT_EQ(Model::getRunBatteryUsage(), 0);
   EXPECT_FALSE(Model::getRunBadGPSTime(&v));
 
@@ -109,6 +113,16 @@ TEST_F(ModelDemoTest, ReplaysAtHalfRatioToItsEndInHalfTheTime) {
   loc::ScriptedSource::shared().addLocation(Fix(46, 8, 1060));
   runUntil(1060.5);
   EXPECT_EQ(rowCount("SELECT COUNT(*) FROM coordinate"), storedCoordinates);
+
+  // A new draw every 5 s of the clock, each a 3, 4 or 5.
+  std::set<std::int32_t> drawn;
+  for (double t = 1065; t < 1170; t += 5) {
+    runUntil(t);
+    const std::int32_t now = Model::getGPSStatus();
+    EXPECT_TRUE(now >= 3 && now <= 5) << now << " at " << t;
+    drawn.insert(now);
+  }
+  EXPECT_GE(drawn.size(), 2u);
 
   // 1170 s is 340 s into the ride, in the stand the ride's stop detection
   // logged: no speed, no pace, and the stand counts as stopped time.
