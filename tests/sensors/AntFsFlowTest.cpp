@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -862,6 +863,84 @@ TEST(AntFsFlowTest, ADirectoryComesWholeAndAFileCutAtItsSizeIsNoFile) {
     const bool saidCut = std::any_of(lines.begin(), lines.end(),
                                      [&](const std::string& line) { return line.find(said) != std::string::npos; });
     EXPECT_EQ(saidCut, !whole);
+  }
+}
+
+// A directory the device rewrites or grows between the blocks of its download comes whole, as the device holds
+// it once it stops changing, or, when it never stops, as a failed download: never as a part of one version, or
+// parts of two, passed.
+TEST(AntFsFlowTest, ADirectoryThatChangesBetweenBlocksComesWholeOrFails) {
+  // Every entry of a version carries the version in its time stamp.
+  auto directoryOf = [](std::size_t entries, std::uint32_t version) {
+    AntFsDirectoryWriter dir;
+    for (std::size_t i = 0; i < entries; ++i) {
+      dir.add({static_cast<std::uint16_t>(i + 1), 128, 4, 1, 0, 0x80, 100, 700000000 + version});
+    }
+    return dir.finish();
+  };
+  struct Case {
+    const char* name;
+    std::deque<Bytes> after;  // the directory after each block
+    std::size_t entries;      // of the directory reported, the last version; 0: the download fails
+    std::uint32_t version;    // ... and its entries' version
+    std::size_t starts;       // initial requests of the directory (0: not counted)
+  };
+  // Grown by an entry after every block, the entries already sent kept as they were.
+  std::deque<Bytes> growing;
+  for (std::uint32_t k = 1; k <= 40; ++k) growing.push_back(directoryOf(8 + k, 0));
+  const Case cases[] = {
+      {"rewritten and grown from 8 to 30 entries after the first block", {directoryOf(30, 1)}, 30, 1, 2},
+      {"grown from 8 to 30 entries after the first block", {directoryOf(30, 0)}, 30, 0, 2},
+      {"rewritten after each of the first three blocks",
+       {directoryOf(8, 1), directoryOf(8, 2), directoryOf(8, 3)},
+       8,
+       3,
+       0},
+      // The last: the failed download disconnects. The seventeenth start over ends it.
+      {"grown after every block", growing, 0, 0, 17},
+  };
+  for (const std::uint32_t block : {16u, 32u, 64u}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block) + " bytes");
+    AntFsClient::Config config = scaleConfig();
+    config.searchFrequency = 50;
+    config.maxBlock = block;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+    ASSERT_TRUE(r.connect(manager));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::size_t requestsBefore = r.withClient([&](AntFsClient& client) {
+        client.files[0] = directoryOf(8, 0);
+        client.switches.directoryAfterBlocks = c.after;
+        return client.downloadRequests.size();
+      });
+      const std::size_t directoriesBefore = r.recorder.directories.size();
+      const auto failures = [&] { return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), 15); };
+      const auto failuresBefore = failures();
+      ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->requestDirectoryInfo(); }));
+      ASSERT_TRUE(
+          r.pump([&] { return r.recorder.directories.size() > directoriesBefore || failures() > failuresBefore; }));
+      if (c.entries == 0) {
+        EXPECT_EQ(r.recorder.directories.size(), directoriesBefore);
+      } else {
+        ASSERT_EQ(r.recorder.directories.size(), directoriesBefore + 1);
+        const auto& entries = r.recorder.directories.back();
+        ASSERT_EQ(entries.size(), c.entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          EXPECT_EQ(entries[i].usFileIndex, i + 1);
+          EXPECT_EQ(entries[i].ulTimeStamp, 700000000 + c.version);
+        }
+        EXPECT_EQ(failures(), failuresBefore);
+      }
+      const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
+      const auto starts = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end(),
+                                        [](const auto& q) { return q.initial; });
+      if (c.starts) {
+        EXPECT_EQ(static_cast<std::size_t>(starts), c.starts);
+      }
+    }
   }
 }
 

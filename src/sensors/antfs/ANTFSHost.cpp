@@ -1155,6 +1155,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
       bBurstComplete = false;
       bTransferError = false;
       bDownloadBlockValid = false;
+      bDownloadFileChanged = false;
       ucCurrentResponseID = 0;
       std::memset(aucBlockHeader, 0, sizeof aucBlockHeader);
     }
@@ -1204,6 +1205,16 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
           break;
         }
         if (code != 0) return RETURN_REJECT;
+        if (bDownloadFileChanged) {
+          // The device rewrote the file between blocks: what is held is part of a file it no longer has, and
+          // the new one is fetched whole from its start.
+          ns::Log("ANTFSHost: file %u changed on the device during its download (%u bytes, now %u); starting over",
+                  static_cast<unsigned>(usTransferFileIndex), static_cast<unsigned>(ulDownloadFileSize),
+                  static_cast<unsigned>(ulDownloadChangedSize));
+          if (!restart()) return RETURN_FAIL;
+          again = true;
+          break;
+        }
         if (!bDownloadBlockValid) {  // dropped (no buffer, wrong offset)
           again = true;
           break;
@@ -1723,8 +1734,11 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
             bReceivingDownload = true;
           }
         }
+      } else if (fileSize != ulDownloadFileSize) {
+        bDownloadFileChanged = true;
+        ulDownloadChangedSize = fileSize;
       }
-      if (!bTransferError && aucDownloadBuffer.size() >= 16 &&
+      if (!bTransferError && !bDownloadFileChanged && aucDownloadBuffer.size() >= 16 &&
           dataOffset - ulTransferRequestedOffset == ulDownloadHeld && dataOffset >= ulTransferRequestedOffset) {
         std::memcpy(aucDownloadBuffer.data(), aucBlockHeader, 16);
         ulDownloadWrite = ulDownloadHeaderSize + ulDownloadHeld;

@@ -388,6 +388,9 @@ class ANTFSHost : public ANTFSHostInterface {
   std::uint32_t ulDownloadFileSize = 0;  // 0 while unknown
   std::uint32_t ulDownloadTotal = 0;     // what the download ends at (the file size cut to the maximum)
   bool bDownloadBlockValid = false;
+  // A block announced another file size than the download began with: the file changed on the device.
+  bool bDownloadFileChanged = false;
+  std::uint32_t ulDownloadChangedSize = 0;
   std::uint8_t aucBlockHeader[16] = {};
   bool bReceivingDownload = false;
 
