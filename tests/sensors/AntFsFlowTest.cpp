@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,6 +44,16 @@ struct ManagerRecorder : sl::SLAntFileManagerDelegate {
   std::vector<std::vector<sl::SL_ANTFS_DIRECTORY_ENTRY>> directories;
   std::vector<std::pair<bool, std::optional<std::string>>> finished;
   std::vector<std::uint32_t> progress;
+  // Every report in the order heard ("7", "directory 3", "file 48" by its size, "file failed"), each file as
+  // found at its path when it is heard; `onEvent` runs after each on the main thread.
+  std::vector<std::string> events;
+  std::vector<Bytes> contents;
+  std::function<void(const std::string& event)> onEvent;
+
+  void record(std::string event) {
+    events.push_back(std::move(event));
+    if (onEvent) onEvent(events.back());
+  }
 
   void antFileManager_instanceCreated(std::shared_ptr<sl::SLAntFileManager> m, bool ok) override {
     manager = std::move(m);
@@ -52,6 +63,10 @@ struct ManagerRecorder : sl::SLAntFileManagerDelegate {
   void antFileManager_downloadFinished_filePath(sl::SLAntFileManager*, bool success,
                                                 const std::optional<std::string>& path) override {
     finished.emplace_back(success, path);
+    const std::optional<Bytes> content =
+        success && path ? ns::FileManager::defaultManager().contentsAtPath(*path) : std::nullopt;
+    contents.push_back(content.value_or(Bytes{}));
+    record(content ? "file " + std::to_string(content->size()) : "file failed");
   }
   void antFileManager_updatePasskey_length(sl::SLAntFileManager*, const std::uint8_t* passkey,
                                            std::uint8_t length) override {
@@ -64,9 +79,11 @@ struct ManagerRecorder : sl::SLAntFileManagerDelegate {
                                                             const sl::SL_ANTFS_DIRECTORY_ENTRY* entries,
                                                             std::uint32_t count) override {
     directories.emplace_back(entries, entries + count);
+    record("directory " + std::to_string(count));
   }
   void antFileManager_receivedResponse(sl::SLAntFileManager*, std::uint8_t response) override {
     responses.push_back(response);
+    record(std::to_string(response));
   }
   bool respondsToDownloadProgress() const override { return true; }
   bool respondsToReceivedDirectoryInfo() const override { return true; }
@@ -862,6 +879,187 @@ TEST(AntFsFlowTest, ADirectoryComesWholeAndAFileCutAtItsSizeIsNoFile) {
     const bool saidCut = std::any_of(lines.begin(), lines.end(),
                                      [&](const std::string& line) { return line.find(said) != std::string::npos; });
     EXPECT_EQ(saidCut, !whole);
+  }
+}
+
+// Each finished request is reported as itself, whatever the caller asks next: the directory with its entries,
+// a file with its own bytes at the path it is reported with, an upload and an erase with their responses. The
+// chain holds every ordered pair of the four back to back. The next request is made on the response thread as
+// soon as the host has handed over the last one's outcome, before anything is done with it, or on the main
+// thread as soon as the last one's report is heard.
+TEST(AntFsFlowTest, EachFinishedRequestIsReportedAsItselfWhateverComesNext) {
+  const std::string chain = "DDFDUDEFFUFEUUEED";
+  AntFsDirectoryWriter dir;
+  dir.add({10, 128, 4, 1, 0, 0x80, 40, 700000000});
+  dir.add({11, 128, 4, 2, 0, 0x80, 48, 700000100});
+  dir.add({12, 128, 4, 3, 0, 0x80, 56, 700000200});
+  const Bytes directory = dir.finish();
+  std::vector<Bytes> files;  // one for each file asked for, told apart by size and bytes
+  std::vector<std::string> expected;
+  for (const char kind : chain) {
+    if (kind == 'D') expected.insert(expected.end(), {"10", "directory 3"});
+    if (kind == 'U') expected.push_back("16");
+    if (kind == 'E') expected.push_back("22");
+    if (kind != 'F') continue;
+    Bytes file(40 + 8 * files.size());
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7 + files.size());
+    expected.push_back("file " + std::to_string(file.size()));
+    files.push_back(std::move(file));
+  }
+  for (const bool onTheResponseThread : {true, false}) {
+    SCOPED_TRACE(onTheResponseThread ? "asked for before the last outcome is handled"
+                                     : "asked for on hearing the last report");
+    // Outlives the rig, whose threads call it until they end.
+    struct Chain {
+      std::mutex m;
+      std::size_t step = 0;
+      std::uint16_t filesAsked = 0;
+      std::uint16_t erasesAsked = 0;
+      std::vector<std::string> refused;
+    } next;
+    AntFsClient::Config config = scaleConfig();
+    config.searchFrequency = 50;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    r.withClient([&](AntFsClient& c) {
+      c.files[0] = directory;
+      for (std::size_t k = 0; k < files.size(); ++k) c.files[static_cast<std::uint16_t>(10 + k)] = files[k];
+      for (std::uint8_t k = 0; k < 4; ++k) c.files[static_cast<std::uint16_t>(20 + k)] = Bytes(8, k);
+      return 0;
+    });
+    auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+    ASSERT_TRUE(r.connect(manager));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    sl::SLAntFS* antFS = manager->antFSChannel()->antFS();
+    auto askNext = [&] {
+      std::lock_guard<std::mutex> lock(next.m);
+      if (next.step == chain.size()) return;
+      const char kind = chain[next.step++];
+      bool accepted = false;
+      if (kind == 'D') accepted = antFS->initDirectory();
+      if (kind == 'U') accepted = antFS->setDate();
+      if (kind == 'E') accepted = antFS->host()->EraseData(static_cast<std::uint16_t>(20 + next.erasesAsked++)) == 1;
+      if (kind == 'F') {
+        const std::uint16_t k = next.filesAsked++;
+        accepted = antFS->requestFile_fileSize(static_cast<std::uint16_t>(10 + k),
+                                               static_cast<std::uint32_t>(files[k].size()));
+      }
+      if (!accepted) next.refused.push_back(std::to_string(next.step - 1) + kind);
+    };
+    if (onTheResponseThread) {
+      antFS->setResponseHookForTesting([&](std::uint8_t response) {
+        if (response >= 10) askNext();
+      });
+    } else {
+      // A step ends with its report: the directory, a file, or a response other than 10 (the directory's).
+      r.recorder.onEvent = [&](const std::string& event) {
+        if (event[0] < '0' || event[0] > '9' || std::stoi(event) > 10) askNext();
+      };
+    }
+    const std::size_t before = r.recorder.events.size();
+    askNext();
+    r.pump([&] { return r.recorder.events.size() >= before + expected.size(); });
+    antFS->setResponseHookForTesting(nullptr);
+    r.recorder.onEvent = nullptr;
+
+    EXPECT_EQ(std::vector<std::string>(r.recorder.events.begin() + static_cast<std::ptrdiff_t>(before),
+                                       r.recorder.events.end()),
+              expected);
+    EXPECT_EQ(next.refused, std::vector<std::string>{});
+    EXPECT_EQ(r.recorder.contents, files);
+    // Each file's progress goes on to its end, the last one's outcome handled meanwhile.
+    for (const Bytes& file : files) {
+      EXPECT_NE(std::find(r.recorder.progress.begin(), r.recorder.progress.end(), file.size()),
+                r.recorder.progress.end())
+          << file.size();
+    }
+    for (const auto& entries : r.recorder.directories) {
+      ASSERT_EQ(entries.size(), 3u);
+      EXPECT_EQ(entries[2].usFileIndex, 12);
+      EXPECT_EQ(entries[2].ulTimeStamp, 700000200u);
+    }
+    const auto [uploads, erased] =
+        r.withClient([](AntFsClient& c) { return std::make_pair(c.uploads.size(), c.erased); });
+    EXPECT_EQ(uploads, 4u);
+    EXPECT_EQ(erased, (std::vector<std::uint16_t>{20, 21, 22, 23}));
+  }
+}
+
+// A directory the device rewrites or grows between the blocks of its download comes whole, as the device holds
+// it once it stops changing, or, when it never stops, as a failed download: never as a part of one version, or
+// parts of two, passed.
+TEST(AntFsFlowTest, ADirectoryThatChangesBetweenBlocksComesWholeOrFails) {
+  // Every entry of a version carries the version in its time stamp.
+  auto directoryOf = [](std::size_t entries, std::uint32_t version) {
+    AntFsDirectoryWriter dir;
+    for (std::size_t i = 0; i < entries; ++i) {
+      dir.add({static_cast<std::uint16_t>(i + 1), 128, 4, 1, 0, 0x80, 100, 700000000 + version});
+    }
+    return dir.finish();
+  };
+  struct Case {
+    const char* name;
+    std::deque<Bytes> after;  // the directory after each block
+    std::size_t entries;      // of the directory reported, the last version; 0: the download fails
+    std::uint32_t version;    // ... and its entries' version
+    std::size_t starts;       // initial requests of the directory (0: not counted)
+  };
+  // Grown by an entry after every block, the entries already sent kept as they were.
+  std::deque<Bytes> growing;
+  for (std::uint32_t k = 1; k <= 40; ++k) growing.push_back(directoryOf(8 + k, 0));
+  const Case cases[] = {
+      {"rewritten and grown from 8 to 30 entries after the first block", {directoryOf(30, 1)}, 30, 1, 2},
+      {"grown from 8 to 30 entries after the first block", {directoryOf(30, 0)}, 30, 0, 2},
+      {"rewritten after each of the first three blocks",
+       {directoryOf(8, 1), directoryOf(8, 2), directoryOf(8, 3)},
+       8,
+       3,
+       0},
+      // The last: the failed download disconnects. The seventeenth start over ends it.
+      {"grown after every block", growing, 0, 0, 17},
+  };
+  for (const std::uint32_t block : {16u, 32u, 64u}) {
+    SCOPED_TRACE("blocks of " + std::to_string(block) + " bytes");
+    AntFsClient::Config config = scaleConfig();
+    config.searchFrequency = 50;
+    config.maxBlock = block;
+    AntFsRig r(config);
+    ASSERT_TRUE(r.rig.waitForVersion());
+    auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+    ASSERT_TRUE(r.connect(manager));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::size_t requestsBefore = r.withClient([&](AntFsClient& client) {
+        client.files[0] = directoryOf(8, 0);
+        client.switches.directoryAfterBlocks = c.after;
+        return client.downloadRequests.size();
+      });
+      const std::size_t directoriesBefore = r.recorder.directories.size();
+      const auto failures = [&] { return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), 15); };
+      const auto failuresBefore = failures();
+      ASSERT_TRUE(r.requestUntilAccepted([&] { return manager->requestDirectoryInfo(); }));
+      ASSERT_TRUE(
+          r.pump([&] { return r.recorder.directories.size() > directoriesBefore || failures() > failuresBefore; }));
+      if (c.entries == 0) {
+        EXPECT_EQ(r.recorder.directories.size(), directoriesBefore);
+      } else {
+        ASSERT_EQ(r.recorder.directories.size(), directoriesBefore + 1);
+        const auto& entries = r.recorder.directories.back();
+        ASSERT_EQ(entries.size(), c.entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          EXPECT_EQ(entries[i].usFileIndex, i + 1);
+          EXPECT_EQ(entries[i].ulTimeStamp, 700000000 + c.version);
+        }
+        EXPECT_EQ(failures(), failuresBefore);
+      }
+      const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
+      const auto starts = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end(),
+                                        [](const auto& q) { return q.initial; });
+      if (c.starts) {
+        EXPECT_EQ(static_cast<std::size_t>(starts), c.starts);
+      }
+    }
   }
 }
 

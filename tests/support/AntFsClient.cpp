@@ -258,6 +258,10 @@ void AntFsClient::download(const std::vector<std::uint8_t>& c) {
   put16(footer, 6, antFsCrc16(file.data(), at + n));
   r.insert(r.end(), footer.begin(), footer.end());
   respond(r);
+  if (index == 0 && !switches.directoryAfterBlocks.empty()) {
+    files[0] = std::move(switches.directoryAfterBlocks.front());
+    switches.directoryAfterBlocks.pop_front();
+  }
 }
 
 void AntFsClient::uploadRequest(const std::vector<std::uint8_t>& c) {

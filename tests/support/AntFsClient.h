@@ -86,6 +86,9 @@ class AntFsClient {
     int lostFrom = 0;    // ... losing `lost` packets from this one on (1 = the first after the beacon;
     int lost = 0;        //     never the last), the packets after them keeping their sequence numbers,
     int cutPackets = 0;  // ... or ending this many packets early, its header still announcing them
+    // After each block of the directory it sends, the directory becomes the next of these, as a device that
+    // rewrites or grows it between blocks; once they are used up it stays as the last one.
+    std::deque<std::vector<std::uint8_t>> directoryAfterBlocks;
   };
   struct Upload {
     std::uint16_t index;

@@ -79,11 +79,13 @@ std::uint16_t CRC_Calc16(const std::uint8_t* pucData, std::uint32_t ulSize) {
   return CRC_UpdateCRC16(0, pucData, ulSize);
 }
 
-ANTFS_RESPONSE ANTFS_ResponseQueue::GetResponse() {
+ANTFS_RESPONSE ANTFS_ResponseQueue::GetResponse(std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME>* outcome) {
+  if (outcome) outcome->reset();
   if (queue_.empty()) return ANTFS_RESPONSE_NONE;
-  const ANTFS_RESPONSE r = queue_.front();
+  Entry e = std::move(queue_.front());
   queue_.pop_front();
-  return r;
+  if (outcome) *outcome = std::move(e.outcome);
+  return e.response;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,13 +250,31 @@ void ANTFSHost::ShuffleTransportTable() {
   ucTransportFrequencyStaleCount = 0;
 }
 
-void ANTFSHost::AddResponse(ANTFS_RESPONSE response) {
+void ANTFSHost::AddResponse(ANTFS_RESPONSE response, std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome) {
   ASILock lock(&stMutexResponseQueue);
-  clResponseQueue.AddResponse(response);
+  clResponseQueue.AddResponse(response, std::move(outcome));
   ASIThread_CondSignal(&stCondWaitForResponse);
 }
 
-void ANTFSHost::Respond(ANTFS_RESPONSE response) { aePendingResponses.push_back(response); }
+void ANTFSHost::Respond(ANTFS_RESPONSE response, std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome) {
+  aePendingResponses.push_back({response, std::move(outcome)});
+}
+
+std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> ANTFSHost::DownloadOutcome(bool bPassed) {
+  ASILock lock(&stMutexCriticalSection);
+  auto outcome = std::make_shared<ANTFS_DOWNLOAD_OUTCOME>();
+  outcome->ulTag = ulDownloadTag;
+  outcome->usFileIndex = usTransferFileIndex;
+  outcome->ulFileSize = ulDownloadFileSize;
+  if (bPassed) {
+    const std::uint32_t n = std::min(ulDownloadHeld, ulDownloadFileSize);
+    if (aucDownloadBuffer.size() >= ulDownloadHeaderSize + n) {
+      const auto from = aucDownloadBuffer.begin() + ulDownloadHeaderSize;
+      outcome->aucData.assign(from, from + n);
+    }
+  }
+  return outcome;
+}
 
 void ANTFSHost::SetRequest(REQUEST request) {
   ASILock lock(&stMutexCriticalSection);
@@ -268,6 +288,12 @@ void ANTFSHost::SetRequest(REQUEST request) {
 ANTFS_HOST_STATE ANTFSHost::GetStatus() { return static_cast<ANTFS_HOST_STATE>(eState.load()); }
 
 ANTFS_RESPONSE ANTFSHost::WaitForResponse(std::uint32_t ulMilliseconds) {
+  return WaitForResponse(ulMilliseconds, nullptr);
+}
+
+ANTFS_RESPONSE ANTFSHost::WaitForResponse(std::uint32_t ulMilliseconds,
+                                          std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME>* pstOutcome) {
+  if (pstOutcome) pstOutcome->reset();
   ASILock lock(&stMutexResponseQueue);
   if (bKillThread) return ANTFS_RESPONSE_NONE;
   if (clResponseQueue.IsEmpty()) {
@@ -283,7 +309,7 @@ ANTFS_RESPONSE ANTFSHost::WaitForResponse(std::uint32_t ulMilliseconds) {
     }
   }
   if (bKillThread) return ANTFS_RESPONSE_NONE;
-  return clResponseQueue.GetResponse();
+  return clResponseQueue.GetResponse(pstOutcome);
 }
 
 void ANTFSHost::Cancel() {
@@ -479,9 +505,15 @@ void ANTFSHost::BlackoutTick() {
 }
 
 std::uint8_t ANTFSHost::Download(std::uint16_t usFileIndex, std::uint32_t ulDataOffset, std::uint32_t ulMaxDataLength) {
+  return Download(usFileIndex, ulDataOffset, ulMaxDataLength, 0);
+}
+
+std::uint8_t ANTFSHost::Download(std::uint16_t usFileIndex, std::uint32_t ulDataOffset, std::uint32_t ulMaxDataLength,
+                                 std::uint32_t ulTag) {
   ASILock lock(&stMutexCriticalSection);
   if (eRequest != REQUEST_NONE) return 2;
   if (eState != ANTFS_HOST_STATE_TRANSPORT) return 0;
+  ulDownloadTag = ulTag;
   usTransferFileIndex = usFileIndex;
   ulTransferRequestedOffset = ulDataOffset;
   ulTransferMaxSize = ulMaxDataLength;
@@ -704,31 +736,34 @@ void ANTFSHost::StateThread() {
           ASILock lock(&stMutexCriticalSection);
           reason = aucBlockHeader[2];
         }
+        // Taken now: once the host is free, the next request may clear the data before anyone reads it.
+        std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome = DownloadOutcome(r == RETURN_PASS);
         switch (r) {
           case RETURN_PASS:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            Respond(ANTFS_RESPONSE_DOWNLOAD_PASS);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_PASS, std::move(outcome));
             break;
           case RETURN_REJECT:
             eState = ANTFS_HOST_STATE_TRANSPORT;
             Respond(reason == 1   ? ANTFS_RESPONSE_DOWNLOAD_INVALID_INDEX
                     : reason == 2 ? ANTFS_RESPONSE_DOWNLOAD_FILE_NOT_READABLE
                     : reason == 3 ? ANTFS_RESPONSE_DOWNLOAD_NOT_READY
-                                  : ANTFS_RESPONSE_DOWNLOAD_REJECT);
+                                  : ANTFS_RESPONSE_DOWNLOAD_REJECT,
+                    std::move(outcome));
             break;
           case RETURN_SERIAL_ERROR:
             SetRequest(REQUEST_SERIAL_ERROR);
-            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL, std::move(outcome));
             break;
           case RETURN_CANCELLED:
             eState = ANTFS_HOST_STATE_TRANSPORT;
-            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL, std::move(outcome));
             break;
           default:
             ucTransportFrequencyStaleCount = static_cast<std::uint8_t>(ucTransportFrequencyStaleCount + 25);
             AttemptDisconnect();
             eState = ANTFS_HOST_STATE_OPEN;
-            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL);
+            Respond(ANTFS_RESPONSE_DOWNLOAD_FAIL, std::move(outcome));
             break;
         }
         break;
@@ -840,7 +875,7 @@ void ANTFSHost::StateThread() {
       eRequest = REQUEST_NONE;
     }
     // Queued only now, with the request settled, so a caller that reacts at once is not refused as busy.
-    for (ANTFS_RESPONSE r : aePendingResponses) AddResponse(r);
+    for (PendingResponse& r : aePendingResponses) AddResponse(r.response, std::move(r.outcome));
     aePendingResponses.clear();
   }
   ASILock lock(&stMutexCriticalSection);
@@ -1155,6 +1190,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
       bBurstComplete = false;
       bTransferError = false;
       bDownloadBlockValid = false;
+      bDownloadFileChanged = false;
       ucCurrentResponseID = 0;
       std::memset(aucBlockHeader, 0, sizeof aucBlockHeader);
     }
@@ -1204,6 +1240,16 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
           break;
         }
         if (code != 0) return RETURN_REJECT;
+        if (bDownloadFileChanged) {
+          // The device rewrote the file between blocks: what is held is part of a file it no longer has, and
+          // the new one is fetched whole from its start.
+          ns::Log("ANTFSHost: file %u changed on the device during its download (%u bytes, now %u); starting over",
+                  static_cast<unsigned>(usTransferFileIndex), static_cast<unsigned>(ulDownloadFileSize),
+                  static_cast<unsigned>(ulDownloadChangedSize));
+          if (!restart()) return RETURN_FAIL;
+          again = true;
+          break;
+        }
         if (!bDownloadBlockValid) {  // dropped (no buffer, wrong offset)
           again = true;
           break;
@@ -1723,8 +1769,11 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
             bReceivingDownload = true;
           }
         }
+      } else if (fileSize != ulDownloadFileSize) {
+        bDownloadFileChanged = true;
+        ulDownloadChangedSize = fileSize;
       }
-      if (!bTransferError && aucDownloadBuffer.size() >= 16 &&
+      if (!bTransferError && !bDownloadFileChanged && aucDownloadBuffer.size() >= 16 &&
           dataOffset - ulTransferRequestedOffset == ulDownloadHeld && dataOffset >= ulTransferRequestedOffset) {
         std::memcpy(aucDownloadBuffer.data(), aucBlockHeader, 16);
         ulDownloadWrite = ulDownloadHeaderSize + ulDownloadHeld;

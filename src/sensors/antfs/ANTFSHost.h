@@ -79,16 +79,31 @@ enum ANTFS_RESPONSE : std::uint8_t {
   ANTFS_RESPONSE_CANCEL_DONE = 27,
 };
 
-// First-in-first-out list of responses (no locking of its own).
+// What a download request came to, as it ended: it travels with the download's response (10-15), so a
+// caller reads the download it asks about, whatever the host was asked to do since.
+struct ANTFS_DOWNLOAD_OUTCOME {
+  std::uint32_t ulTag = 0;  // the caller's, given with the request
+  std::uint16_t usFileIndex = 0;
+  std::uint32_t ulFileSize = 0;       // as the device announced it; 0 when no block came
+  std::vector<std::uint8_t> aucData;  // a passed download's data, from the requested offset
+};
+
+// First-in-first-out list of responses (no locking of its own); a download's response carries its outcome.
 class ANTFS_ResponseQueue {
  public:
-  void AddResponse(ANTFS_RESPONSE response) { queue_.push_back(response); }
-  ANTFS_RESPONSE GetResponse();
+  void AddResponse(ANTFS_RESPONSE response, std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome = nullptr) {
+    queue_.push_back({response, std::move(outcome)});
+  }
+  ANTFS_RESPONSE GetResponse(std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME>* outcome = nullptr);
   void Clear() { queue_.clear(); }
   bool IsEmpty() const { return queue_.empty(); }
 
  private:
-  std::deque<ANTFS_RESPONSE> queue_;
+  struct Entry {
+    ANTFS_RESPONSE response;
+    std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome;
+  };
+  std::deque<Entry> queue_;
 };
 
 // CRC-16/ARC (reflected polynomial 0xA001), four bits at a time.
@@ -155,6 +170,9 @@ class ANTFSHost : public ANTFSHostInterface {
   void Close() override;
   ANTFS_HOST_STATE GetStatus() override;
   ANTFS_RESPONSE WaitForResponse(std::uint32_t ulMilliseconds) override;
+  // As above; a download's response (10-15) comes with its outcome, any other with none.
+  ANTFS_RESPONSE WaitForResponse(std::uint32_t ulMilliseconds,
+                                 std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME>* pstOutcome);
   void Cancel() override;
   std::uint16_t AddSearchDevice(const ANTFS_DEVICE_PARAMETERS* pstDeviceSearchMask,
                                 const ANTFS_DEVICE_PARAMETERS* pstDeviceParameters) override;
@@ -176,6 +194,9 @@ class ANTFSHost : public ANTFSHostInterface {
   bool RemoveBlackout(std::uint32_t ulDeviceID, std::uint16_t usManufacturerID, std::uint16_t usDeviceType) override;
   void ClearBlackoutList() override;
   std::uint8_t Download(std::uint16_t usFileIndex, std::uint32_t ulDataOffset, std::uint32_t ulMaxDataLength) override;
+  // As above, the download's outcome carrying `ulTag`.
+  std::uint8_t Download(std::uint16_t usFileIndex, std::uint32_t ulDataOffset, std::uint32_t ulMaxDataLength,
+                        std::uint32_t ulTag);
   std::uint8_t Upload(std::uint16_t usFileIndex, std::uint32_t ulDataOffset, std::uint32_t ulDataLength,
                       const void* pvData, bool bForceOffset) override;
   std::uint8_t ManualTransfer(std::uint16_t usFileIndex, std::uint32_t ulDataOffset, std::uint32_t ulDataLength,
@@ -245,9 +266,11 @@ class ANTFSHost : public ANTFSHostInterface {
   bool ReInitDevice();
   void CloseDevice(bool bReset);
   void ShuffleTransportTable();
-  void AddResponse(ANTFS_RESPONSE response);
+  void AddResponse(ANTFS_RESPONSE response, std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome = nullptr);
   // State thread: a response queued once the step's request is settled.
-  void Respond(ANTFS_RESPONSE response);
+  void Respond(ANTFS_RESPONSE response, std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome = nullptr);
+  // State thread: the running download's outcome, its data when it passed.
+  std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> DownloadOutcome(bool bPassed);
   void SetRequest(REQUEST request);
 
   // Protocol steps (state thread).
@@ -323,7 +346,11 @@ class ANTFSHost : public ANTFSHostInterface {
   std::atomic<std::uint8_t> eRequest{REQUEST_NONE};
   bool bPingEnabled = false;
   ANTFS_ResponseQueue clResponseQueue;
-  std::vector<ANTFS_RESPONSE> aePendingResponses;  // state thread only
+  struct PendingResponse {
+    ANTFS_RESPONSE response;
+    std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome;
+  };
+  std::vector<PendingResponse> aePendingResponses;  // state thread only
 
   // Found device.
   ANTFS_DEVICE_PARAMETERS stFoundDeviceParameters{};
@@ -368,6 +395,7 @@ class ANTFSHost : public ANTFSHostInterface {
   std::uint16_t usTransferFileIndex = 0;
   std::uint32_t ulTransferRequestedOffset = 0;
   std::uint32_t ulTransferMaxSize = 0;
+  std::uint32_t ulDownloadTag = 0;
   bool bLargeDownloadHeader = true;
   std::uint32_t ulUploadSize = 0;
   std::vector<std::uint8_t> aucUploadData;
@@ -388,6 +416,9 @@ class ANTFSHost : public ANTFSHostInterface {
   std::uint32_t ulDownloadFileSize = 0;  // 0 while unknown
   std::uint32_t ulDownloadTotal = 0;     // what the download ends at (the file size cut to the maximum)
   bool bDownloadBlockValid = false;
+  // A block announced another file size than the download began with: the file changed on the device.
+  bool bDownloadFileChanged = false;
+  std::uint32_t ulDownloadChangedSize = 0;
   std::uint8_t aucBlockHeader[16] = {};
   bool bReceivingDownload = false;
 

@@ -128,9 +128,16 @@ void SLAntFS::antFSThreadMain() {
     startCondition_.wait(lock, [this] { return hostStarted_ || !bAntFSThreadEnabled_; });
   }
   while (bAntFSThreadEnabled_) {
-    const std::uint8_t response = pclAntFSHost_->WaitForResponse(999);
+    std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME> outcome;
+    const std::uint8_t response = pclAntFSHost_->WaitForResponse(999, &outcome);
     if (response < 1 || response > 27 || !bAntFSThreadEnabled_) continue;
-    handleResponse(response);
+    std::function<void(std::uint8_t)> hook;
+    {
+      std::lock_guard<std::mutex> lock(hookMutex_);
+      hook = responseHook_;
+    }
+    if (hook) hook(response);
+    handleResponse(response, outcome);
   }
   bAntFSThreadRunning_ = false;
 }
@@ -255,11 +262,16 @@ bool SLAntFS::initPairing() {
   return true;
 }
 
+std::uint32_t SLAntFS::nextDownloadTag(bool directory) { return (++downloadCount_ << 1) | (directory ? 1u : 0u); }
+
 bool SLAntFS::initDirectory() {
   std::lock_guard<std::mutex> lock(commandMutex_);
   // Without a limit: the directory's size is not known before it comes, and a cut one hides files.
-  if (!pclAntFSHost_ || pclAntFSHost_->Download(0, 0, 0) != 1) return false;
-  bDirectoryDownload_ = true;
+  if (!pclAntFSHost_ || pclAntFSHost_->Download(0, 0, 0, nextDownloadTag(true)) != 1) return false;
+  // The file the registration is for has ended, though its outcome may not have been handled yet: what the
+  // host counts now is the directory, which reports no progress.
+  unregisterProgress(this);
+  progressTag_ = 0;
   return true;
 }
 
@@ -267,8 +279,9 @@ bool SLAntFS::requestFile_fileSize(std::uint16_t index, std::uint32_t size) {
   std::lock_guard<std::mutex> lock(commandMutex_);
   if (!pclAntFSHost_) return false;
   pclAntFSHost_->SetDownloadProgressCallback(&SLAntFS::progressCallback);
-  if (pclAntFSHost_->Download(index, 0, size) != 1) return false;
-  bDirectoryDownload_ = false;
+  const std::uint32_t tag = nextDownloadTag(false);
+  if (pclAntFSHost_->Download(index, 0, size, tag) != 1) return false;
+  progressTag_ = tag;
   registerProgress(this);
   return true;
 }
@@ -284,6 +297,11 @@ bool SLAntFS::setDate() {
 
 void SLAntFS::resetDateSequenceForTesting() { gDateSequence = 0; }
 
+void SLAntFS::setResponseHookForTesting(std::function<void(std::uint8_t response)> hook) {
+  std::lock_guard<std::mutex> lock(hookMutex_);
+  responseHook_ = std::move(hook);
+}
+
 bool SLAntFS::enableKeepAlive(bool enable) { return pclAntFSHost_ && pclAntFSHost_->EnablePing(enable); }
 
 bool SLAntFS::disconnect() { return pclAntFSHost_ && pclAntFSHost_->Disconnect(0) == 1; }
@@ -297,7 +315,7 @@ void SLAntFS::reportResponse(std::uint8_t response) {
   });
 }
 
-void SLAntFS::handleResponse(std::uint8_t response) {
+void SLAntFS::handleResponse(std::uint8_t response, const std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME>& outcome) {
   switch (response) {
     case ANTFS_RESPONSE_CONNECT_PASS: {
       ANTFS_DEVICE_PARAMETERS device{};
@@ -338,26 +356,27 @@ void SLAntFS::handleResponse(std::uint8_t response) {
       reportResponse(response);
       break;
     }
-    case ANTFS_RESPONSE_DOWNLOAD_PASS: {
-      bool directory = false;
-      {
-        // Cleared first: the delegate may ask for the next file as soon as it hears of this one.
-        std::lock_guard<std::mutex> lock(commandMutex_);
-        unregisterProgress(this);
-        directory = bDirectoryDownload_.exchange(false);
-      }
-      if (directory) {
-        getDirectory();
-      } else {
-        downloadData();
-      }
-      break;
-    }
+    case ANTFS_RESPONSE_DOWNLOAD_PASS:
     case ANTFS_RESPONSE_DOWNLOAD_REJECT:
+    case ANTFS_RESPONSE_DOWNLOAD_INVALID_INDEX:
+    case ANTFS_RESPONSE_DOWNLOAD_FILE_NOT_READABLE:
+    case ANTFS_RESPONSE_DOWNLOAD_NOT_READY:
     case ANTFS_RESPONSE_DOWNLOAD_FAIL: {
-      std::lock_guard<std::mutex> lock(commandMutex_);
-      unregisterProgress(this);
-      reportResponse(response);
+      {
+        // The next file may have been asked for, and registered, since this one ended.
+        std::lock_guard<std::mutex> lock(commandMutex_);
+        if (outcome && outcome->ulTag == progressTag_) {
+          unregisterProgress(this);
+          progressTag_ = 0;
+        }
+      }
+      if (response != ANTFS_RESPONSE_DOWNLOAD_PASS) {
+        reportResponse(response);
+      } else if (outcome && (outcome->ulTag & 1u)) {
+        getDirectory(outcome.get());
+      } else {
+        downloadData(outcome.get());
+      }
       break;
     }
     default: reportResponse(response); break;
@@ -369,24 +388,23 @@ void SLAntFS::endPairing() {
   ucPairingAnswerLength_ = sizeof aucPairingAnswer_;
 }
 
-// The data the host holds, or nothing (logged) when the device holds more than came: a part is no file.
-std::optional<std::vector<std::uint8_t>> SLAntFS::takeTransferData(const char* what) {
-  std::uint32_t size = 0;
-  if (!pclAntFSHost_->GetTransferData(&size, nullptr)) return std::nullopt;
-  ns::Data data(size);
-  if (size && !pclAntFSHost_->GetTransferData(&size, data.data())) return std::nullopt;
-  data.resize(std::min<std::size_t>(size, data.size()));
-  std::uint32_t done = 0;
-  std::uint32_t total = 0;
-  if (pclAntFSHost_->GetDownloadStatus(&done, &total) && data.size() < total) {
-    ns::Log("SLAntFS: the %@ was cut at %@ bytes of the %@ the device holds; dropped", what, data.size(), total);
+namespace {
+
+// A passed download's data, or nothing (logged) when the device holds more than came: a part is no file.
+std::optional<ns::Data> wholeData(const ANTFS_DOWNLOAD_OUTCOME* outcome, const char* what) {
+  if (!outcome) return std::nullopt;
+  if (outcome->aucData.size() < outcome->ulFileSize) {
+    ns::Log("SLAntFS: the %@ was cut at %@ bytes of the %@ the device holds; dropped", what, outcome->aucData.size(),
+            outcome->ulFileSize);
     return std::nullopt;
   }
-  return data;
+  return outcome->aucData;
 }
 
-void SLAntFS::getDirectory() {
-  const std::optional<ns::Data> data = takeTransferData("directory");
+}  // namespace
+
+void SLAntFS::getDirectory(const ANTFS_DOWNLOAD_OUTCOME* outcome) {
+  const std::optional<ns::Data> data = wholeData(outcome, "directory");
   // A header without a single entry is no directory.
   if (!data || data->size() <= 16) {
     reportResponse(ANTFS_RESPONSE_DOWNLOAD_FAIL);
@@ -407,18 +425,20 @@ void SLAntFS::getDirectory() {
   });
 }
 
-void SLAntFS::downloadData() {
-  const std::optional<ns::Data> data = takeTransferData("file");
-  std::optional<std::string> path;
-  if (data) {
-    const std::string target = ns::FileManager::temporaryDirectory() + "download.fit";
-    if (ns::FileManager::defaultManager().createFileAtPath_contents(target, *data)) {
-      path = target;
-    } else {
-      ns::Log("SLAntFS: could not write %s", target.c_str());
+void SLAntFS::downloadData(const ANTFS_DOWNLOAD_OUTCOME* outcome) {
+  std::optional<ns::Data> data = wholeData(outcome, "file");
+  // Written on the main thread as it is reported: every file goes to the one path, so a file written ahead
+  // would replace the one the delegate is about to hear of.
+  postToDelegate([data = std::move(data)](SLAntFS* self) {
+    std::optional<std::string> path;
+    if (data) {
+      const std::string target = ns::FileManager::temporaryDirectory() + "download.fit";
+      if (ns::FileManager::defaultManager().createFileAtPath_contents(target, *data)) {
+        path = target;
+      } else {
+        ns::Log("SLAntFS: could not write %s", target.c_str());
+      }
     }
-  }
-  postToDelegate([path](SLAntFS* self) {
     self->bDownloadSuccess_ = path.has_value();
     self->fitFilePath_ = path;
     if (self->delegate_) self->delegate_->antFS_downloadFinished_filePath(self, path.has_value(), path);

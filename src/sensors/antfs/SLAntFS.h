@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,7 @@ namespace sl {
 
 class ANTFSHost;
 class SLAntFS;
+struct ANTFS_DOWNLOAD_OUTCOME;
 class SLAntInterface;
 
 // Connection settings of an ANT-FS search.
@@ -108,6 +110,8 @@ class SLAntFS {
   static std::vector<std::shared_ptr<ns::Object>> parseFit(const std::string& path);
   // The sequence number the next setDate sends (process-wide; tests reset it).
   static void resetDateSequenceForTesting();
+  // Runs on the response thread with each response taken from the host, before anything is done with it.
+  void setResponseHookForTesting(std::function<void(std::uint8_t response)> hook);
 
   // A complete ANT frame (sync, length, id, payload, checksum) of `size` bytes.
   void processMessage(const std::uint8_t* frame, std::size_t size);
@@ -124,11 +128,12 @@ class SLAntFS {
   void serialThreadMain();
   void stopSerialThread();
   void antFSThreadMain();
-  void handleResponse(std::uint8_t response);
-  void getDirectory();
-  void downloadData();
+  void handleResponse(std::uint8_t response, const std::shared_ptr<const ANTFS_DOWNLOAD_OUTCOME>& outcome);
+  void getDirectory(const ANTFS_DOWNLOAD_OUTCOME* outcome);
+  void downloadData(const ANTFS_DOWNLOAD_OUTCOME* outcome);
   void endPairing();
-  std::optional<std::vector<std::uint8_t>> takeTransferData(const char* what);
+  // A download's tag: which request it was, and whether it is the directory.
+  std::uint32_t nextDownloadTag(bool directory);
   void reportResponse(std::uint8_t response);
   void processTxMessage(std::vector<std::uint8_t> message);
   static void progressCallback(std::uint32_t bytes);
@@ -139,7 +144,6 @@ class SLAntFS {
   std::optional<std::string> fitFilePath_;
   bool bDownloadSuccess_ = false;
   std::vector<SL_ANTFS_DIRECTORY_ENTRY> pstDirectory_;
-  std::atomic<bool> bDirectoryDownload_{false};
   SLAntFSDelegate* delegate_ = nullptr;
   std::unique_ptr<ns::Thread> serialThread_;
   std::unique_ptr<ns::Thread> antFSThread_;
@@ -164,6 +168,12 @@ class SLAntFS {
   std::uint8_t aucPairingAnswer_[255] = {};
   std::uint8_t ucPairingAnswerLength_ = 255;
   bool bPairing_ = false;  // the authentication the host took is a pairing
+  // Each download the host takes carries a tag back with its outcome, so a finished one is reported as what
+  // it was asked for with its own data, whatever the host was asked next.
+  std::uint32_t downloadCount_ = 0;
+  std::uint32_t progressTag_ = 0;  // the file download the progress registration is for
+  std::mutex hookMutex_;
+  std::function<void(std::uint8_t)> responseHook_;
   std::mutex startMutex_;
   std::condition_variable startCondition_;
   bool hostStarted_ = false;
