@@ -287,13 +287,53 @@ TEST_F(EventStoreTest, DamagedFilesAreReadSafelyAndKeptAside) {
     std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(store_.eventWithIdentifier(event->eventIdentifier()));
     EXPECT_EQ(static_cast<bool>(store_.eventWithIdentifier("good")), c.keepsGood);
+    const std::vector<std::string> said = ek::EventStore::takeSetAsideNotices();
     if (!c.text.empty()) {
       EXPECT_NE(log.find("damaged"), std::string::npos) << log;
       EXPECT_EQ(readFile(path + ".damaged"), c.text);
+      // Said for the command to say, naming both files.
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(path + " could not be read whole: it was moved to " + path + ".damaged"),
+                std::string::npos)
+          << said[0];
+    } else {
+      EXPECT_TRUE(said.empty());
     }
     ns::FileManager::defaultManager().removeItemAtPath(path + ".damaged");
     ns::FileManager::defaultManager().removeItemAtPath(path);
   }
+}
+
+// What the store writes reads back: text that is not UTF-8 goes as U+FFFD. A file that cannot be read at all
+// (a folder in its place) is never written over or moved aside: the save fails and says why.
+TEST_F(EventStoreTest, WhatIsWrittenReadsBackAndWhatCannotBeReadIsLeft) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  auto event = newEvent(home);
+  event->setTitle("Caf\xE9 ride");
+  event->setNotes("bytes \xFF\xFE of no text");
+  ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+  EXPECT_EQ(identifiersInFile(path), std::vector<std::string>{event->eventIdentifier()});
+  ek::EventStore::resetForTesting();
+  auto read = store_.eventWithIdentifier(event->eventIdentifier());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->title(), "Caf\xEF\xBF\xBD ride");
+  EXPECT_EQ(read->notes(), "bytes \xEF\xBF\xBD\xEF\xBF\xBD of no text");
+
+  auto& fm = ns::FileManager::defaultManager();
+  ASSERT_TRUE(fm.removeItemAtPath(path));
+  ASSERT_TRUE(fm.createDirectoryAtPath(path, false));
+  ::testing::internal::CaptureStderr();
+  auto another = newEvent(home);
+  ns::Error error;
+  EXPECT_FALSE(store_.saveEvent_span_error(another, ek::kSpanThisEvent, &error));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error.code, ek::kErrorInternalFailure);
+  EXPECT_EQ(error.localizedDescription, "The calendar file cannot be read.");
+  EXPECT_NE(log.find("cannot be read"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_FALSE(fm.fileExistsAtPath(path + ".damaged"));
+  EXPECT_TRUE(ek::EventStore::takeSetAsideNotices().empty());
 }
 
 // The store keeps what it read and wrote and writes only the event that
