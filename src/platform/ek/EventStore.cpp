@@ -948,9 +948,10 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    // Told apart from a file made in its place: the next look reads that one.
-    if (errno == ENOENT) {
-      file.known = true;
+    // Told apart from a file made in its place: the next look reads that one. No folder (or a file in its
+    // place) holds no calendar either; the write says why it cannot make one.
+    if (errno == ENOENT || errno == ENOTDIR) {
+      file.known = errno == ENOENT;
       return file;
     }
     return unreadable(errno);
