@@ -74,10 +74,10 @@ inline std::size_t writeBigCalendar(const std::string& path, std::uint64_t bytes
         text += eol;
       }
     };
-    for (const char* l : {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Another Program//Planner 4.1//EN",
-                          "CALSCALE:GREGORIAN", "BEGIN:VTIMEZONE", "TZID:Europe/Zurich", "BEGIN:STANDARD",
-                          "DTSTART:19701025T030000", "TZOFFSETFROM:+0200", "TZOFFSETTO:+0100", "END:STANDARD",
-                          "END:VTIMEZONE"})
+    for (const char* l :
+         {"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Another Program//Planner 4.1//EN", "CALSCALE:GREGORIAN",
+          "BEGIN:VTIMEZONE", "TZID:Europe/Zurich", "BEGIN:STANDARD", "DTSTART:19701025T030000", "TZOFFSETFROM:+0200",
+          "TZOFFSETTO:+0100", "END:STANDARD", "END:VTIMEZONE"})
       line(head, l);
     for (const std::string& l :
          {std::string("BEGIN:VEVENT"), "UID:" + bigCalendarIdentifier(0), std::string("DTSTAMP:20110501T060000Z"),
