@@ -456,6 +456,10 @@ int runCommand(int argc, char** argv, std::string* named) {
   // could not be done is said, whatever the command.
   for (const std::string& line : kelvo::Run::takeOwedWorkNotDone())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
+  // A calendar file it could not read whole and moved aside to write the calendar anew is said by the command
+  // that did it.
+  for (const std::string& line : ek::EventStore::takeSetAsideNotices())
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
   // A command whose output was lost failed: what it played does not replace the file there before either.
   status = endOutput(command, status);
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
 #include "TestPaths.h"
+#include "platform/BigCalendar.h"
 
 namespace kelvo::e2e {
 namespace KELVO_FILE_NS {
@@ -92,6 +94,77 @@ TEST_F(CalendarSyncTest, AnEventThatCannotBeWrittenIsSaidByEveryCommandThatTries
   EXPECT_EQ(events(), 1u);
   EXPECT_EQ(kelvo("runs").out, fixed.out);
   EXPECT_EQ(events(), 1u);
+}
+
+// A calendar of 17 MB of another program's events (LF lines, 5,000 events) through each calendar action as
+// whole commands, an entry each: a ride with sync on, "Add All Rides Now", an edit of the ride, "Remove All
+// Rides Now", and the ride deleted. Every other event stays, nothing is set aside or said, and the file the
+// action leaves reads whole.
+struct BigCalendarAction {
+  const char* name;
+  bool syncedRide;    // the ride is ridden with sync on
+  const char* steps;  // the script of the action after it; none for the ride itself
+  std::size_t ours;   // the ride's events after the action
+};
+
+class CalendarBigFileTest : public CalendarSyncTest, public ::testing::WithParamInterface<BigCalendarAction> {};
+
+TEST_P(CalendarBigFileTest, EveryOtherEventIsKept) {
+  const BigCalendarAction& action = GetParam();
+  ASSERT_EQ(kelvo("launch").status, 0);
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  fs::create_directories(home_ + "/Calendars");
+  const std::size_t theirs = kelvo::test::writeBigCalendar(ics, 17u << 20, kelvo::test::CalendarWriter::otherLF);
+  if (action.syncedRide) sqlExec(db_, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  Result r = ride();
+  ASSERT_EQ(r.status, 0) << r.out;
+  if (action.steps[0] != '\0') {
+    const std::string path = dir_.path() + "/action.script";
+    std::ofstream(path) << action.steps;
+    r = kelvo("script " + path);
+  }
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(has(r.out, "calendar")) << r.out;
+  EXPECT_FALSE(has(r.out, "damaged")) << r.out;
+  EXPECT_FALSE(fs::exists(ics + ".damaged"));
+  EXPECT_EQ(events(), theirs + action.ours);
+  const std::string text = readAll(ics);
+  EXPECT_TRUE(has(text, "UID:" + kelvo::test::bigCalendarIdentifier(0)));
+  EXPECT_TRUE(has(text, "UID:" + kelvo::test::bigCalendarIdentifier(theirs - 1)));
+  EXPECT_EQ(text.substr(text.size() - 15), "END:VCALENDAR\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, CalendarBigFileTest,
+    ::testing::Values(
+        BigCalendarAction{"Ride", true, "", 1},
+        BigCalendarAction{"AddAll", false, "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 0\nalert 1\nwait 60s\n", 1},
+        BigCalendarAction{"Edit", true,
+                          "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 0 0\nspin-date 60\nback\n", 1},
+        BigCalendarAction{"RemoveAll", true, "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 1\nalert 1\nwait 60s\n",
+                          0},
+        BigCalendarAction{"Delete", true, "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 1 0\nalert 1\n", 0}),
+    [](const ::testing::TestParamInfo<BigCalendarAction>& info) { return std::string(info.param.name); });
+
+// A calendar that is truly damaged (cut short) is moved aside before the ride's event is written, and the
+// ride says so on standard error, naming both files; the events it could read are written anew.
+TEST_F(CalendarSyncTest, ADamagedCalendarSetAsideIsSaidByTheCommand) {
+  ASSERT_EQ(kelvo("launch").status, 0);
+  sqlExec(db_, "UPDATE calendar SET syncEnabled=1 WHERE key=1");
+  fs::create_directories(home_ + "/Calendars");
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  const std::string cut = "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:kept\nDTSTART:20110501T080000Z\nEND:VEVENT\nBEGIN:VEV";
+  std::ofstream(ics) << cut;
+  const Result r = ride();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "kelvo ride: the calendar file " + ics + " could not be read whole: it was moved to " + ics +
+                             ".damaged, and the calendar was written anew with the 1 events read from it\n"))
+      << r.out;
+  EXPECT_EQ(readAll(ics + ".damaged"), cut);
+  EXPECT_EQ(events(), 2u);
+  EXPECT_TRUE(has(readAll(ics), "UID:kept"));
+  const Result next = kelvo("runs");
+  EXPECT_FALSE(has(next.out, "calendar")) << next.out;
 }
 
 // "Add All Rides Now" or "Remove All Rides Now" ended by the kernel in the middle of an event's change (its

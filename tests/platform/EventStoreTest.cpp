@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "BigCalendar.h"
 #include "ek/EventStore.h"
 #include "ns/DateFormatter.h"
 #include "ns/DiskFaults.h"
@@ -283,13 +287,53 @@ TEST_F(EventStoreTest, DamagedFilesAreReadSafelyAndKeptAside) {
     std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(store_.eventWithIdentifier(event->eventIdentifier()));
     EXPECT_EQ(static_cast<bool>(store_.eventWithIdentifier("good")), c.keepsGood);
+    const std::vector<std::string> said = ek::EventStore::takeSetAsideNotices();
     if (!c.text.empty()) {
       EXPECT_NE(log.find("damaged"), std::string::npos) << log;
       EXPECT_EQ(readFile(path + ".damaged"), c.text);
+      // Said for the command to say, naming both files.
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(path + " could not be read whole: it was moved to " + path + ".damaged"),
+                std::string::npos)
+          << said[0];
+    } else {
+      EXPECT_TRUE(said.empty());
     }
     ns::FileManager::defaultManager().removeItemAtPath(path + ".damaged");
     ns::FileManager::defaultManager().removeItemAtPath(path);
   }
+}
+
+// What the store writes reads back: text that is not UTF-8 goes as U+FFFD. A file that cannot be read at all
+// (a folder in its place) is never written over or moved aside: the save fails and says why.
+TEST_F(EventStoreTest, WhatIsWrittenReadsBackAndWhatCannotBeReadIsLeft) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  auto event = newEvent(home);
+  event->setTitle("Caf\xE9 ride");
+  event->setNotes("bytes \xFF\xFE of no text");
+  ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+  EXPECT_EQ(identifiersInFile(path), std::vector<std::string>{event->eventIdentifier()});
+  ek::EventStore::resetForTesting();
+  auto read = store_.eventWithIdentifier(event->eventIdentifier());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->title(), "Caf\xEF\xBF\xBD ride");
+  EXPECT_EQ(read->notes(), "bytes \xEF\xBF\xBD\xEF\xBF\xBD of no text");
+
+  auto& fm = ns::FileManager::defaultManager();
+  ASSERT_TRUE(fm.removeItemAtPath(path));
+  ASSERT_TRUE(fm.createDirectoryAtPath(path, false));
+  ::testing::internal::CaptureStderr();
+  auto another = newEvent(home);
+  ns::Error error;
+  EXPECT_FALSE(store_.saveEvent_span_error(another, ek::kSpanThisEvent, &error));
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error.code, ek::kErrorInternalFailure);
+  EXPECT_EQ(error.localizedDescription, "The calendar file cannot be read.");
+  EXPECT_NE(log.find("cannot be read"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_FALSE(fm.fileExistsAtPath(path + ".damaged"));
+  EXPECT_TRUE(ek::EventStore::takeSetAsideNotices().empty());
 }
 
 // The store keeps what it read and wrote and writes only the event that
@@ -719,5 +763,122 @@ TEST_F(EventStoreTest, AnUndoFileIsUsedOnlyForItsOwnChange) {
     }
   }
 }
+
+// ---- calendars of any size ----
+
+using kelvo::test::bigCalendarIdentifier;
+using kelvo::test::CalendarWriter;
+
+std::uint64_t fileSize(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// The "BEGIN:VEVENT" lines of a file, read in pieces.
+std::size_t eventLines(const std::string& path) {
+  static constexpr std::string_view kLine = "\nBEGIN:VEVENT";
+  std::ifstream in(path, std::ios::binary);
+  std::string piece(1 << 20, '\0');
+  std::size_t n = 0, carried = 0;
+  while (in.read(piece.data() + carried, static_cast<std::streamsize>(piece.size() - carried)) || in.gcount() > 0) {
+    const std::string_view text(piece.data(), carried + static_cast<std::size_t>(in.gcount()));
+    for (std::size_t at = 0; (at = text.find(kLine, at)) != std::string_view::npos; at += kLine.size()) ++n;
+    carried = std::min(text.size(), kLine.size() - 1);
+    std::memmove(piece.data(), text.data() + text.size() - carried, carried);
+  }
+  return n;
+}
+
+struct BigCase {
+  int megabytes;
+  CalendarWriter writer;
+};
+
+class BigCalendarTest : public EventStoreTest, public ::testing::WithParamInterface<BigCase> {};
+
+// A calendar that is only big is read and kept whole through every action on it: another program's events
+// found, a ride's event added, several rides synced at once (taking the 16 MB one past 16 MiB), another
+// program's event and one of ours edited, one deleted, and all of ours removed. Nothing is set aside or said
+// damaged, and a fresh read (another process) finds every event that should be there and reads the file whole.
+TEST_P(BigCalendarTest, EveryEventIsKeptThroughEveryAction) {
+  const BigCase c = GetParam();
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  ns::FileManager::defaultManager().createDirectoryAtPath(ek::EventStore::calendarsDirectory(), true);
+  const std::uint64_t bytes =
+      c.megabytes == 16 ? (16u << 20) - (256u << 10) : static_cast<std::uint64_t>(c.megabytes) << 20;
+  // Events as long rides have them up to 17 MB (5,000 events at 17 MB); past it, notes of 48 KB, so that the
+  // sanitizer build reads 200 MB in seconds (what tens of thousands of events cost is the bench's).
+  const std::size_t noteBytes = c.megabytes > 17 ? 48 * 1024 : 3300;
+  const std::size_t count = kelvo::test::writeBigCalendar(path, bytes, c.writer, noteBytes);
+  ASSERT_GE(fileSize(path), bytes);
+  const std::string notes = kelvo::test::bigCalendarNotes(noteBytes);
+
+  ::testing::internal::CaptureStderr();
+  for (std::size_t i : {std::size_t{0}, count / 2, count - 1}) {
+    auto found = store_.eventWithIdentifier(bigCalendarIdentifier(i));
+    ASSERT_TRUE(found) << i;
+    EXPECT_EQ(found->notes(), notes);
+  }
+  auto ride = newEvent(home);
+  ASSERT_TRUE(store_.saveEvent_span_error(ride, ek::kSpanThisEvent, nullptr));
+  std::vector<std::shared_ptr<ek::Event>> ours = {ride};
+  for (int i = 0; i < 4; ++i) {
+    auto synced = newEvent(home);
+    synced->setNotes(std::string(100 * 1024, 'n'));
+    ASSERT_TRUE(store_.saveEvent_span_error(synced, ek::kSpanThisEvent, nullptr));
+    ours.push_back(synced);
+  }
+  if (c.megabytes == 16) {
+    EXPECT_GT(fileSize(path), 16u << 20);
+  }
+  auto theirs = store_.eventWithIdentifier(bigCalendarIdentifier(count / 3));
+  ASSERT_TRUE(theirs);
+  theirs->setTitle("Club ride, hills, and the pass after them");
+  ASSERT_TRUE(store_.saveEvent_span_error(theirs, ek::kSpanThisEvent, nullptr));
+  ours[1]->setTitle("Edited");
+  ASSERT_TRUE(store_.saveEvent_span_error(ours[1], ek::kSpanThisEvent, nullptr));
+  auto gone = store_.eventWithIdentifier(bigCalendarIdentifier(count / 4));
+  ASSERT_TRUE(gone);
+  ASSERT_TRUE(store_.removeEvent_span_error(gone, ek::kSpanThisEvent, nullptr));
+  EXPECT_EQ(store_.eventWithIdentifier(ours[1]->eventIdentifier())->title(), "Edited");
+  for (const auto& e : ours) ASSERT_TRUE(store_.removeEvent_span_error(e, ek::kSpanThisEvent, nullptr));
+
+  // Another process reads it afresh: whole (a save sets nothing aside), with every event but the one deleted.
+  ek::EventStore::resetForTesting();
+  auto after = newEvent(home);
+  ASSERT_TRUE(store_.saveEvent_span_error(after, ek::kSpanThisEvent, nullptr));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("damaged"), std::string::npos) << said.substr(0, 2000);
+  EXPECT_EQ(said.find("cannot"), std::string::npos) << said.substr(0, 2000);
+  EXPECT_TRUE(ek::EventStore::takeSetAsideNotices().empty());
+  EXPECT_FALSE(ns::FileManager::defaultManager().fileExistsAtPath(path + ".damaged"));
+  if (c.megabytes <= 17) {
+    EXPECT_EQ(eventLines(path), count);
+  }
+  EXPECT_FALSE(store_.eventWithIdentifier(bigCalendarIdentifier(count / 4)));
+  EXPECT_FALSE(store_.eventWithIdentifier(ride->eventIdentifier()));
+  EXPECT_EQ(store_.eventWithIdentifier(bigCalendarIdentifier(count / 3))->title(),
+            "Club ride, hills, and the pass after them");
+  for (std::size_t i : {std::size_t{0}, count / 2, count - 1}) {
+    auto found = store_.eventWithIdentifier(bigCalendarIdentifier(i));
+    ASSERT_TRUE(found) << i;
+    EXPECT_EQ(found->notes(), notes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BigCalendarTest,
+                         ::testing::Values(BigCase{1, CalendarWriter::otherLF}, BigCase{1, CalendarWriter::otherCRLF},
+                                           BigCase{1, CalendarWriter::kelvo}, BigCase{16, CalendarWriter::kelvo},
+                                           BigCase{17, CalendarWriter::otherLF}, BigCase{17, CalendarWriter::otherCRLF},
+                                           BigCase{17, CalendarWriter::kelvo}, BigCase{64, CalendarWriter::otherLF},
+                                           BigCase{200, CalendarWriter::otherCRLF}),
+                         [](const ::testing::TestParamInfo<BigCase>& info) {
+                           const char* writer = info.param.writer == CalendarWriter::otherLF     ? "OtherLF"
+                                                : info.param.writer == CalendarWriter::otherCRLF ? "OtherCRLF"
+                                                                                                 : "Kelvo";
+                           return std::to_string(info.param.megabytes) + "MB" + writer;
+                         });
 
 }  // namespace KELVO_FILE_NS

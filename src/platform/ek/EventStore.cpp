@@ -10,10 +10,12 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "Environment.h"
 #include "ns/DateFormatter.h"
@@ -25,14 +27,15 @@
 #include "ns/Log.h"
 #include "ns/PausePoints.h"
 #include "ns/StringEncoding.h"
+#include "ns/Text.h"
 #include "ns/TimeZone.h"
 
 namespace ek {
 
 namespace {
 
-// Calendar files are small; anything far larger is not one of ours.
-constexpr std::int64_t kMaxCalendarFileBytes = 16 * 1024 * 1024;
+// A calendar file is read and written in pieces of this size, whatever its size.
+constexpr std::size_t kPieceBytes = 1024 * 1024;
 constexpr std::size_t kMaxLineOctets = 75;
 // The bytes a calendar file's name takes from its title.
 constexpr std::size_t kMaxCalendarNameBytes = 160;
@@ -131,29 +134,43 @@ std::optional<ns::Date> parseDate(const std::string& value, bool* pDay) {
   return std::nullopt;
 }
 
-std::string escapeText(const std::string& s) {
+std::string escapeText(const std::string& given) {
+  // Bytes that are not UTF-8 go as U+FFFD: a file that is not UTF-8 text would not read back.
+  std::string replaced;
+  if (!ns::isValidUTF8(given)) replaced = ns::fromUTF16(ns::toUTF16(given));
+  const std::string_view s = replaced.empty() ? std::string_view(given) : std::string_view(replaced);
   std::string out;
-  for (char c : s) {
-    switch (c) {
+  out.reserve(s.size() + 16);
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t special = s.find_first_of("\\;,\n\r", i);
+    out.append(s.substr(i, special == std::string_view::npos ? std::string_view::npos : special - i));
+    if (special == std::string_view::npos) break;
+    switch (s[special]) {
       case '\\': out += "\\\\"; break;
       case ';': out += "\\;"; break;
       case ',': out += "\\,"; break;
       case '\n': out += "\\n"; break;
-      case '\r': break;
-      default: out += c;
+      default: break;  // '\r'
     }
+    i = special + 1;
   }
   return out;
 }
 
-std::string unescapeText(const std::string& s) {
+std::string unescapeText(std::string_view s) {
   std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      char c = s[++i];
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t slash = s.find('\\', i);
+    out.append(s.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i));
+    if (slash == std::string_view::npos) break;
+    if (slash + 1 < s.size()) {
+      const char c = s[slash + 1];
       out += (c == 'n' || c == 'N') ? '\n' : c;
+      i = slash + 2;
     } else {
-      out += s[i];
+      out += '\\';
+      i = slash + 1;
     }
   }
   return out;
@@ -166,34 +183,27 @@ void appendLine(std::string& out, const std::string& line) {
   while (line.size() - pos > limit) {
     std::size_t cut = pos + limit;
     while (cut > pos + 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    out += line.substr(pos, cut - pos) + "\r\n ";
+    out.append(line, pos, cut - pos);
+    out += "\r\n ";
     pos = cut;
     limit = kMaxLineOctets - 1;
   }
-  out += line.substr(pos) + "\r\n";
-}
-
-std::vector<std::string> unfoldedLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && (line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
-      lines.back() += line.substr(1);
-    } else if (!line.empty()) {
-      lines.push_back(line);
-    }
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
+  out.append(line, pos, std::string::npos);
+  out += "\r\n";
 }
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Whether `s` is `upperText` but for the case of its letters, as upper() tells.
+bool equalsUpper(std::string_view s, std::string_view upperText) {
+  if (s.size() != upperText.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(s[i])) != static_cast<unsigned char>(upperText[i])) return false;
+  }
+  return true;
 }
 
 // One event as the writer writes it, but for its DTSTAMP line: what comes before it
@@ -318,9 +328,8 @@ struct Slot {
   // Where its bytes lie, in a file laid out as the store changes it in place.
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
-  // Its bytes as the file holds them (none for free space, which is made again from its length); for an
-  // event of a file that is not laid out, none until the file is written.
-  std::string text;
+  // Its bytes are not held: a change reads what it overwrites, and a whole write copies what it keeps, from
+  // the file itself once it has made sure the file is still the one read.
   Event event;  // an event's, as a read of the file gives it, its calendar unset
 };
 
@@ -334,6 +343,8 @@ struct CalendarFile {
   // The default time zone its local dates were read in.
   std::string zone;
   bool damaged = false;
+  // The file is there but cannot be read (no regular file, a read that fails): nothing is written over it.
+  bool unreadable = false;
   // Strict CRLF lines: the calendar's own lines, its components one after another, and "END:VCALENDAR"
   // ending the file. Its components can then be changed, taken out or added where they lie.
   bool laidOut = false;
@@ -366,67 +377,276 @@ void indexSlots(CalendarFile& file) {
   }
 }
 
-// The components of a file laid out as the store writes it (see CalendarFile::laidOut), each with where
-// its bytes lie; nothing for any other file. Lines are taken as a reader unfolds them, so a component
-// begins and ends where every reader sees it begin and end.
-std::optional<std::vector<Slot>> layOut(const std::string& bytes, std::size_t* headLength) {
-  static constexpr std::string_view kBegin = "BEGIN:VCALENDAR\r\n";
-  const std::size_t end = bytes.size() - std::min(bytes.size(), std::strlen(kCalendarEnd));
-  if (bytes.size() < kBegin.size() + std::strlen(kCalendarEnd) || bytes.compare(0, kBegin.size(), kBegin) != 0 ||
-      bytes.compare(end, std::string::npos, kCalendarEnd) != 0)
-    return std::nullopt;
-  std::vector<Slot> slots;
-  *headLength = end;
-  bool inHead = true;
-  int depth = 0;
-  std::string closing;
-  std::size_t pos = kBegin.size();
-  while (pos < end) {
-    // A logical line: one raw line and those folded onto it.
-    const std::size_t lineStart = pos;
-    std::string line;
-    do {
-      const std::size_t crlf = bytes.find("\r\n", pos);
-      if (crlf == std::string::npos || crlf >= end) return std::nullopt;
-      const std::string_view raw(bytes.data() + pos, crlf - pos);
-      if (raw.empty() || raw.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-      line.append(pos == lineStart ? raw : raw.substr(1));
-      pos = crlf + 2;
-    } while (pos < end && (bytes[pos] == ' ' || bytes[pos] == '\t'));
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    const std::string name = upper(line.substr(0, std::min(colon, line.find(';'))));
-    const std::string value = upper(line.substr(colon + 1));
-    if (name == "BEGIN") {
-      if (depth++ > 0) continue;
-      if (inHead) *headLength = lineStart;
-      inHead = false;
+// A calendar's bytes read as they come, in pieces of any size, holding no more than the events read and the
+// line being read. It gives what a read of the whole text gives: the events (UID and DTSTART required;
+// components it does not know passed over) and whether anything was left out or broken. Asked to, it also
+// tells whether the file is laid out as the store changes it in place (see CalendarFile::laidOut), and where
+// each of its components lies: lines are taken as every reader unfolds them, so a component begins and ends
+// where every reader sees it begin and end, and an event counts as laid out only when it reads alone.
+class CalendarReader {
+ public:
+  CalendarReader(bool layout, bool utf8) : layoutOK_(layout), utf8_(utf8) {}
+
+  void feed(const char* p, std::size_t n) {
+    if (notUTF8_) return;
+    total_ += n;
+    while (n > 0) {
+      const void* nl = std::memchr(p, '\n', n);
+      const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - p) : n;
+      raw_.append(p, take);
+      if (!nl) break;
+      rawLine(true);
+      p += take + 1;
+      n -= take + 1;
+    }
+  }
+
+  void finish() {
+    if (!raw_.empty()) rawLine(false);
+    if (havePending_) logicalLine();
+    havePending_ = false;
+    if (notUTF8_ || notCalendar_ || lines_ == 0) {
+      slots_.clear();
+      damaged_ = notUTF8_ || total_ > 0;
+    } else if (!ended_ || inEvent_) {
+      damaged_ = true;
+    }
+    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0;
+    if (!layoutOK_) return;
+    // The events go into their components, in file order.
+    std::vector<Slot> slots;
+    slots.reserve(components_.size());
+    for (const Component& c : components_) {
       Slot slot;
-      slot.kind = value == "VEVENT" ? Slot::kEvent : value == "X-KELVO-FREE" ? Slot::kFree : Slot::kOther;
-      slot.offset = lineStart;
+      slot.kind = c.kind == Slot::kFree && c.length < kMinFreeBytes ? Slot::kOther : c.kind;
+      slot.offset = c.offset;
+      slot.length = c.length;
+      if (c.kind == Slot::kEvent) slot.event = std::move(slots_[c.firstEvent].event);
       slots.push_back(std::move(slot));
-      closing = value;
-    } else if (name == "END") {
-      if (depth == 0 || (depth == 1 && value != closing)) return std::nullopt;
-      if (--depth == 0) slots.back().length = pos - slots.back().offset;
-    } else if (depth == 0 && !inHead) {
-      return std::nullopt;  // a calendar line after its components
+    }
+    slots_ = std::move(slots);
+    components_.clear();
+  }
+
+  bool notUTF8() const { return notUTF8_; }
+  bool damaged() const { return damaged_; }
+  bool laidOut() const { return layoutOK_; }
+  std::uint64_t size() const { return total_; }
+  // Where the first component (or "END:VCALENDAR") of a laid-out file begins.
+  std::uint64_t headLength() const { return headLength_; }
+  // The events read, each as a slot; of a laid-out file, every component with where it lies.
+  std::vector<Slot>& slots() { return slots_; }
+
+ private:
+  struct Component {
+    Slot::Kind kind = Slot::kOther;
+    std::uint64_t offset = 0, length = 0;
+    std::size_t firstEvent = 0;  // the events read before it
+    int damageBefore = 0;
+  };
+
+  // One raw line, without its "\n": folded onto the line before, or a line of its own.
+  void rawLine(bool hadNewline) {
+    const std::uint64_t start = offset_;
+    offset_ += raw_.size() + (hadNewline ? 1 : 0);
+    if (utf8_ && !ns::isValidUTF8(raw_)) {
+      notUTF8_ = true;
+      layoutOK_ = false;
+      raw_.clear();
+      pending_.clear();
+      havePending_ = false;
+      return;
+    }
+    bool strict = hadNewline && !raw_.empty() && raw_.back() == '\r';
+    if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
+    strict = strict && !raw_.empty() && raw_.find('\r') == std::string::npos;
+    if (!raw_.empty() && (raw_[0] == ' ' || raw_[0] == '\t') && havePending_) {
+      pending_.append(raw_, 1, std::string::npos);
+      pendingEnd_ = offset_;
+      pendingStrict_ = pendingStrict_ && strict;
+      ++pendingRaws_;
+    } else if (!raw_.empty()) {
+      if (havePending_) logicalLine();
+      pending_.swap(raw_);
+      havePending_ = true;
+      pendingStart_ = start;
+      pendingEnd_ = offset_;
+      pendingStrict_ = strict;
+      pendingRaws_ = 1;
+    } else {
+      layoutOK_ = false;  // an empty line
+    }
+    raw_.clear();
+  }
+
+  void logicalLine() {
+    const std::size_t eventsBefore = slots_.size();
+    const int damageBefore = damage_;
+    readLine(pending_);
+    if (layoutOK_) layoutLine(pending_, eventsBefore, damageBefore);
+    ++lines_;
+  }
+
+  void damage() {
+    damaged_ = true;
+    ++damage_;
+  }
+
+  // The reader proper: the calendar's events and whether anything was left out.
+  void readLine(const std::string& line) {
+    if (lines_ == 0) {
+      notCalendar_ = !equalsUpper(line, "BEGIN:VCALENDAR");
+      return;
+    }
+    if (notCalendar_ || ended_) return;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) {
+      damage();
+      if (inEvent_) eventBroken_ = true;
+      return;
+    }
+    const std::string_view head(line.data(), colon);
+    const std::string_view value(line.data() + colon + 1, line.size() - colon - 1);
+    const std::size_t semi = head.find(';');
+    const std::string_view name = head.substr(0, semi);
+    if (equalsUpper(name, "BEGIN")) {
+      if (equalsUpper(value, "VEVENT") && otherDepth_ == 0) {
+        if (inEvent_) damage();  // an event without its end is dropped
+        inEvent_ = true;
+        eventBroken_ = false;
+        event_ = Event();
+        haveStart_ = false;
+      } else {
+        ++otherDepth_;
+      }
+      return;
+    }
+    if (equalsUpper(name, "END")) {
+      if (otherDepth_ > 0) {
+        --otherDepth_;
+      } else if (equalsUpper(value, "VEVENT") && inEvent_) {
+        inEvent_ = false;
+        if (eventBroken_ || event_.eventIdentifier().empty() || !haveStart_) {
+          damage();
+        } else {
+          if (!event_.endDate()) event_.setEndDate(event_.startDate());
+          Slot slot;
+          slot.event = std::move(event_);
+          slots_.push_back(std::move(slot));
+          event_ = Event();
+        }
+      } else if (equalsUpper(value, "VCALENDAR") && !inEvent_) {
+        ended_ = true;
+      } else {
+        damage();
+      }
+      return;
+    }
+    if (!inEvent_ || otherDepth_ > 0) return;
+    if (equalsUpper(name, "UID")) {
+      event_.setEventIdentifier(unescapeText(value));
+    } else if (equalsUpper(name, "SUMMARY")) {
+      event_.setTitle(unescapeText(value));
+    } else if (equalsUpper(name, "LOCATION")) {
+      event_.setLocation(unescapeText(value));
+    } else if (equalsUpper(name, "DESCRIPTION")) {
+      event_.setNotes(unescapeText(value));
+    } else if (equalsUpper(name, "DTSTART") || equalsUpper(name, "DTEND")) {
+      bool day = false;
+      std::optional<ns::Date> date = parseDate(std::string(value), &day);
+      if (!date) {
+        eventBroken_ = true;
+        return;
+      }
+      if (equalsUpper(name, "DTSTART")) {
+        const std::string params = semi == std::string_view::npos ? "" : upper(std::string(head.substr(semi + 1)));
+        event_.setStartDate(date);
+        event_.setAllDay(day || params.find("VALUE=DATE") != std::string::npos);
+        haveStart_ = true;
+      } else {
+        // The last second of the day before the exclusive end day.
+        event_.setEndDate(day ? date->dateByAddingTimeInterval(-1) : *date);
+      }
     }
   }
-  if (depth != 0) return std::nullopt;
-  for (Slot& slot : slots) {
-    if (slot.kind == Slot::kFree) {
-      if (slot.length < kMinFreeBytes) slot.kind = Slot::kOther;
-      continue;
+
+  // Whether the file is still laid out after this line, and where its components lie.
+  void layoutLine(const std::string& line, std::size_t eventsBefore, int damageBefore) {
+    if (!pendingStrict_) {
+      layoutOK_ = false;
+      return;
     }
-    slot.text = bytes.substr(slot.offset, slot.length);
-    if (slot.kind != Slot::kEvent) continue;
-    std::optional<Event> event = readBlock(slot.text);
-    if (!event) return std::nullopt;
-    slot.event = std::move(*event);
+    if (lines_ == 0) {
+      layoutOK_ = pendingStart_ == 0 && pendingRaws_ == 1 && line == "BEGIN:VCALENDAR";
+      return;
+    }
+    const std::size_t colon = line.find(':');
+    if (endSeen_ || colon == std::string::npos) {
+      layoutOK_ = false;  // a line after the calendar's end, or no line at all
+      return;
+    }
+    const std::string_view name(line.data(), std::min(colon, line.find(';')));
+    const std::string_view value(line.data() + colon + 1, line.size() - colon - 1);
+    if (equalsUpper(name, "BEGIN")) {
+      if (depth_++ > 0) return;
+      if (inHead_) headLength_ = pendingStart_;
+      inHead_ = false;
+      Component c;
+      closing_ = upper(std::string(value));
+      c.kind = closing_ == "VEVENT" ? Slot::kEvent : closing_ == "X-KELVO-FREE" ? Slot::kFree : Slot::kOther;
+      c.offset = pendingStart_;
+      c.firstEvent = eventsBefore;
+      c.damageBefore = damageBefore;
+      components_.push_back(c);
+    } else if (equalsUpper(name, "END")) {
+      if (depth_ == 0) {
+        // Only the calendar's own end, as the store writes it, and nothing after it.
+        if (pendingRaws_ != 1 || line != "END:VCALENDAR") {
+          layoutOK_ = false;
+          return;
+        }
+        endSeen_ = true;
+        if (inHead_) headLength_ = pendingStart_;
+        return;
+      }
+      if (depth_ == 1 && upper(std::string(value)) != closing_) {
+        layoutOK_ = false;
+        return;
+      }
+      if (--depth_ > 0) return;
+      Component& c = components_.back();
+      c.length = pendingEnd_ - c.offset;
+      // An event reads alone as the one event it holds; any other component holds none.
+      const std::size_t events = c.kind == Slot::kEvent ? 1 : 0;
+      if (slots_.size() - c.firstEvent != events || damage_ != c.damageBefore) layoutOK_ = false;
+    } else if (depth_ == 0 && !inHead_) {
+      layoutOK_ = false;  // a calendar line after its components
+    }
   }
-  return slots;
-}
+
+  bool layoutOK_;
+  const bool utf8_;
+  bool notUTF8_ = false;
+  std::uint64_t total_ = 0, offset_ = 0;
+  std::string raw_, pending_;
+  bool havePending_ = false, pendingStrict_ = false;
+  std::uint64_t pendingStart_ = 0, pendingEnd_ = 0;
+  int pendingRaws_ = 0;
+  std::uint64_t lines_ = 0;
+  // The reader's state.
+  bool notCalendar_ = false, ended_ = false, inEvent_ = false, eventBroken_ = false, haveStart_ = false;
+  bool damaged_ = false;
+  int damage_ = 0;
+  int otherDepth_ = 0;  // components we do not read (alarms, time zones)
+  Event event_;
+  std::vector<Slot> slots_;
+  // The layout's state.
+  bool inHead_ = true, endSeen_ = false;
+  int depth_ = 0;
+  std::string closing_;
+  std::uint64_t headLength_ = 0;
+  std::vector<Component> components_;
+};
 
 // ---- changes in place, and their undo file ----
 //
@@ -538,6 +758,22 @@ bool putBack(int fd, const Undo& undo) {
   return ::ftruncate(fd, static_cast<off_t>(undo.size)) == 0;
 }
 
+// Reads `n` bytes at `offset`; false (errno EIO at the file's end) when it cannot.
+bool readAllAt(int fd, char* p, std::size_t n, std::uint64_t offset) {
+  while (n > 0) {
+    const ssize_t done = ::pread(fd, p, n, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = EIO;
+      return false;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
 std::optional<std::string> readAll(int fd, std::uint64_t limit) {
   std::string bytes;
   char piece[64 * 1024];
@@ -567,7 +803,8 @@ void recoverInterruptedChange(const std::string& path) {
   // Held: its writer still runs (another process of the home) and finishes the change itself.
   const int held = ns::takeAbandonedFile(undoFile);
   if (held < 0) return;
-  std::optional<std::string> bytes = readAll(held, 2 * kMaxCalendarFileBytes);
+  // As long as what its change overwrote: one event's bytes, however long the event.
+  std::optional<std::string> bytes = readAll(held, std::numeric_limits<std::uint64_t>::max());
   std::optional<Undo> undo = bytes ? readUndo(*bytes) : std::nullopt;
   bool done = true;
   if (undo) {
@@ -595,8 +832,7 @@ void recoverInterruptedChange(const std::string& path) {
 enum class Written { done, failed, stale, notInPlace };
 
 // Changes the laid-out file in place, region by region, with an undo file beside it while it does.
-Written writeInPlace(const std::string& path, CalendarFile& file, const std::vector<Region>& regions,
-                     ns::Error* error) {
+Written writeInPlace(const std::string& path, CalendarFile& file, std::vector<Region>& regions, ns::Error* error) {
   const auto failed = [&](const std::string& why, int err) {
     ns::Log("ek::EventStore: %@ cannot be written: %@ (%s)", path, why, std::strerror(err));
     if (error) *error = makeError(kErrorInternalFailure, "The calendar file cannot be written.");
@@ -618,6 +854,17 @@ Written writeInPlace(const std::string& path, CalendarFile& file, const std::vec
   if (!(stampOf(st) == file.stamp)) {
     ::close(fd);
     return Written::stale;
+  }
+  // What the change overwrites, from the file as read (the stamp says it is); not what lies past its end.
+  for (Region& r : regions) {
+    const std::uint64_t there =
+        r.offset < file.size ? std::min<std::uint64_t>(r.bytes.size(), file.size - r.offset) : 0;
+    r.before.resize(there);
+    if (!readAllAt(fd, r.before.data(), there, r.offset)) {
+      const int err = errno;
+      ::close(fd);
+      return failed("what it overwrites cannot be read", err);
+    }
   }
   Undo undo;
   undo.device = st.st_dev;
@@ -680,7 +927,7 @@ Written writeInPlace(const std::string& path, CalendarFile& file, const std::vec
 }
 
 // The calendar's file as it is now: kept from the last read or write while the file and the time zone are
-// the same, else read again.
+// the same, else read again, in pieces: a calendar of any size is read, holding its events and no more.
 CalendarFile& loadCalendar(const Calendar& calendar) {
   const std::string path = EventStore::pathForCalendar(calendar);
   const std::string zone = ns::TimeZone::defaultTimeZone().name();
@@ -692,58 +939,170 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
   }
   file = CalendarFile();
   file.zone = zone;
+  const auto unreadable = [&](int err) -> CalendarFile& {
+    ns::Log("ek::EventStore: calendar file %@ cannot be read (%s); nothing is written over it", path,
+            std::strerror(err));
+    file.unreadable = true;
+    file.known = false;
+    return file;
+  };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    const bool missing = errno == ENOENT;
-    if (!missing) {
-      ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
-      file.damaged = true;
+    // Told apart from a file made in its place: the next look reads that one. No folder (or a file in its
+    // place) holds no calendar either; the write says why it cannot make one.
+    if (errno == ENOENT || errno == ENOTDIR) {
+      file.known = errno == ENOENT;
+      return file;
     }
-    // Told apart from a file made in its place: the next look reads that one.
-    file.known = missing;
-    return file;
+    return unreadable(errno);
   }
   struct stat st {};
-  std::optional<std::string> text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxCalendarFileBytes) {
-    text = readAll(fd, kMaxCalendarFileBytes);
-    if (text && !ns::isValidUTF8(*text)) text.reset();
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
+    ::close(fd);
+    return unreadable(err);
   }
+  CalendarReader reader(true, true);
+  std::string piece(kPieceBytes, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return unreadable(err);
+    }
+    if (n == 0) break;
+    reader.feed(piece.data(), static_cast<std::size_t>(n));
+    if (reader.notUTF8()) break;
+  }
+  piece = std::string();
+  reader.finish();
   struct stat after {};
   file.known = ::fstat(fd, &after) == 0 && stampOf(st) == stampOf(after);
   file.stamp = stampOf(st);
+  if (reader.laidOut()) {
+    file.head.resize(reader.headLength());
+    if (!readAllAt(fd, file.head.data(), file.head.size(), 0)) {
+      const int err = errno;
+      ::close(fd);
+      return unreadable(err);
+    }
+  }
   ::close(fd);
-  if (!text) {
-    ns::Log("ek::EventStore: calendar file %@ cannot be read; read as empty", path);
+  if (reader.notUTF8()) {
+    ns::Log("ek::EventStore: calendar file %@ is not UTF-8 text; read as empty", path);
     file.damaged = true;
     return file;
   }
-  std::size_t headLength = 0;
-  if (std::optional<std::vector<Slot>> slots = layOut(*text, &headLength)) {
+  file.slots = std::move(reader.slots());
+  if (reader.laidOut()) {
     file.laidOut = true;
-    file.head = text->substr(0, headLength);
-    file.slots = std::move(*slots);
-    file.size = text->size();
+    file.size = reader.size();
     for (const Slot& slot : file.slots) file.freeBytes += slot.kind == Slot::kFree ? slot.length : 0;
   } else {
-    for (Event& e : readICalendar(*text, &file.damaged)) {
-      Slot slot;
-      slot.event = std::move(e);
-      file.slots.push_back(std::move(slot));
-    }
+    file.damaged = reader.damaged();
     if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.slots.size());
   }
   indexSlots(file);
   return file;
 }
 
-// Writes the calendar's file whole with one change: `put` in place of the event at `at`, or after the
-// others without `at`; without `put`, the event at `at` taken out. Events and other components of a
-// laid-out file are written as they were; a file that is not laid out has its events written as the store
-// writes them. Free space goes. On failure nothing kept changes but the file, which the next load then
-// reads again.
-bool rewriteCalendar(const Calendar& calendar, CalendarFile& file, std::optional<std::size_t> at, const Event* put,
-                     ns::Error* error) {
+std::vector<std::string>& setAsideNotices() {
+  static std::vector<std::string> notices;
+  return notices;
+}
+
+// A file written whole: made beside the calendar file in its folder, held while it is written, and renamed
+// over it once whole. Written in pieces, so writing a calendar holds no copy of it.
+class WholeWrite {
+ public:
+  WholeWrite(const ns::HeldFolder& folder, std::string name, std::string shownPath)
+      : folder_(folder), name_(std::move(name)), shown_(std::move(shownPath)) {
+    static unsigned serial = 0;
+    // Another writer's sibling of the same name (a process of the same number in another namespace) stays.
+    for (int tries = 0; tries < 100000 && fd_ < 0; ++tries) {
+      temporary_ = ns::format("%@.tmp-%d-%u", name_, static_cast<int>(::getpid()), serial++);
+      fd_ = ns::createHeldFileAt(folder_.descriptor(), temporary_, shown_ + temporary_.substr(name_.size()));
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) error_ = errno;
+    buffer_.reserve(kPieceBytes);
+  }
+  ~WholeWrite() {
+    if (fd_ < 0) return;
+    ::unlinkat(folder_.descriptor(), temporary_.c_str(), 0);
+    ns::releaseHeldFile(fd_);
+  }
+  WholeWrite(const WholeWrite&) = delete;
+  WholeWrite& operator=(const WholeWrite&) = delete;
+
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+
+  void put(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kPieceBytes) flush();
+  }
+  // `length` bytes of the open file `from` at `offset`.
+  void copy(int from, std::uint64_t offset, std::uint64_t length) {
+    while (length > 0 && ok()) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, kPieceBytes));
+      const std::size_t at = buffer_.size();
+      buffer_.resize(at + n);
+      if (!readAllAt(from, buffer_.data() + at, n, offset)) {
+        error_ = errno;
+        return;
+      }
+      offset += n;
+      length -= n;
+      if (buffer_.size() >= kPieceBytes) flush();
+    }
+  }
+  // Puts the file in place of the calendar's.
+  bool finish() {
+    flush();
+    if (!ok()) return false;
+    if (::renameat(folder_.descriptor(), temporary_.c_str(), folder_.descriptor(), name_.c_str()) != 0) {
+      error_ = errno;
+      return false;
+    }
+    ns::releaseHeldFile(fd_);
+    fd_ = -1;
+    ns::FileManager::touchWithClock(folder_.path() + "/" + name_);
+    return true;
+  }
+
+ private:
+  void flush() {
+    if (ok() && !buffer_.empty()) {
+      int failure = 0;
+      const std::size_t allowed = ns::DiskFaults::allowWrite(shown_, buffer_.size(), &failure);
+      if (!writeAllAt(fd_, buffer_.data(), allowed, written_)) {
+        error_ = errno;
+      } else if (failure != 0) {
+        error_ = failure;
+      }
+      written_ += buffer_.size();
+    }
+    buffer_.clear();
+  }
+
+  const ns::HeldFolder& folder_;
+  const std::string name_, shown_;
+  std::string temporary_;
+  int fd_ = -1;
+  int error_ = 0;
+  std::uint64_t written_ = 0;
+  std::string buffer_;
+};
+
+// Writes the calendar's file whole with one change: `put` in place of the event `identifier`, or after the
+// others when the file has no such event; without `put`, that event taken out. Events and other components
+// of a laid-out file are copied as they were written; a file that is not laid out has its events written as
+// the store writes them. Free space goes. On failure nothing kept changes but the file, which the next load
+// then reads again.
+bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, const Event* put, ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
   // The home's calendar folder as opened from the home down: one exchanged for a link (to a user's folder)
   // is never written into, nor is a file of it moved aside.
@@ -752,75 +1111,112 @@ bool rewriteCalendar(const Calendar& calendar, CalendarFile& file, std::optional
     ns::Log("ek::EventStore: %@", folder.problem());
     return fail(error, kErrorInternalFailure, "The calendar folder cannot be made.");
   }
-  const std::string path =
-      folder.path() + "/" + std::filesystem::path(EventStore::pathForCalendar(calendar)).filename().string();
-  if (file.damaged && fm.fileExistsAtPath(path)) {
-    // Keep what could not be read for whoever wants to look at it.
-    std::string aside = path + ".damaged";
-    for (int n = 2; fm.fileExistsAtPath(aside); ++n) aside = ns::format("%@.damaged%d", path, n);
-    if (!fm.moveItemAtPath_toPath(path, aside)) {
-      return fail(error, kErrorInternalFailure, "The damaged calendar file cannot be moved aside.");
+  const std::string shown = EventStore::pathForCalendar(calendar);
+  const std::string name = std::filesystem::path(shown).filename().string();
+  const std::string path = folder.path() + "/" + name;
+  for (int attempt = 0;; ++attempt) {
+    CalendarFile& file = loadCalendar(calendar);
+    const std::optional<std::size_t> at = slotOfEvent(file, identifier);
+    if (!put && !at) return fail(error, kErrorEventNotFound, "The event is not in the store.");
+    if (file.unreadable) return fail(error, kErrorInternalFailure, "The calendar file cannot be read.");
+    // What a laid-out file keeps is copied from it: only while it is the file read.
+    int old = -1;
+    if (file.laidOut) {
+      old = ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      struct stat st {};
+      if (old < 0 || ::fstat(old, &st) != 0 || !(stampOf(st) == file.stamp)) {
+        if (old >= 0) ::close(old);
+        file.known = false;
+        if (attempt < 3) continue;
+        return fail(error, kErrorInternalFailure, "The calendar file is being changed by another program.");
+      }
     }
-    ns::Log("ek::EventStore: damaged calendar file moved to %@", ns::pathThroughDescriptor(aside));
-    file.known = false;
-  }
+    const auto closeOld = [&old] {
+      if (old >= 0) ::close(old);
+      old = -1;
+    };
 
-  const std::string stamp = stampLine(ns::Date::date());
-  const auto format = [&stamp](const Event& e) {
-    EventText text = eventText(e);
-    return text.head + stamp + text.tail;
-  };
-  std::vector<Slot> slots;
-  slots.reserve(file.slots.size() + 1);
-  std::vector<std::size_t> formatted;
-  std::string bytes = file.laidOut ? file.head : calendarHead(calendar);
-  const auto add = [&](Slot slot) {
-    if (slot.text.empty()) {
-      slot.text = format(slot.event);
-      formatted.push_back(slots.size());
+    if (file.damaged && fm.fileExistsAtPath(path)) {
+      // Keep what could not be read for whoever wants to look at it, and say so.
+      std::string aside = path + ".damaged";
+      for (int n = 2; fm.fileExistsAtPath(aside); ++n) aside = ns::format("%@.damaged%d", path, n);
+      if (!fm.moveItemAtPath_toPath(path, aside)) {
+        closeOld();
+        return fail(error, kErrorInternalFailure, "The damaged calendar file cannot be moved aside.");
+      }
+      const std::string shownAside = ns::pathThroughDescriptor(aside);
+      ns::Log("ek::EventStore: damaged calendar file moved to %@", shownAside);
+      setAsideNotices().push_back(
+          ns::format("the calendar file %@ could not be read whole: it was moved to %@, and the calendar was written "
+                     "anew with the %d events read from it",
+                     shown, shownAside, file.slots.size()));
+      file.known = false;
     }
-    slot.offset = bytes.size();
-    slot.length = slot.text.size();
-    bytes += slot.text;
-    slots.push_back(std::move(slot));
-  };
-  Slot putSlot;
-  if (put) putSlot.event = *put;
-  for (std::size_t i = 0; i < file.slots.size(); ++i) {
-    if (at && i == *at) {
-      if (put) add(std::move(putSlot));
-    } else if (file.slots[i].kind != Slot::kFree) {
-      add(file.slots[i]);
-    }
-  }
-  if (put && !at) add(std::move(putSlot));
-  bytes += kCalendarEnd;
-  if (!ns::writeStringToFile(path, bytes, true)) {
-    file.known = false;
-    return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
-  }
 
-  // The events written anew are kept as a read of the new file gives them.
-  file.laidOut = true;
-  file.damaged = false;
-  for (std::size_t i : formatted) {
-    Slot& slot = slots[i];
-    std::optional<Event> read = readBlock(slot.text);
-    if (!read) {
-      // Not one whole event of its own: the whole file says what a read gives.
-      file.laidOut = false;
-      break;
+    WholeWrite out(folder, name, shown);
+    const std::string stamp = stampLine(ns::Date::date());
+    std::vector<Slot> slots;
+    slots.reserve(file.slots.size() + 1);
+    const std::string head = file.laidOut ? file.head : calendarHead(calendar);
+    out.put(head);
+    std::uint64_t size = head.size();
+    bool readAlone = true;
+    // The events written anew are kept as a read of the new file gives them.
+    const auto format = [&](Event event) {
+      EventText parts = eventText(event);
+      const std::string text = parts.head + stamp + parts.tail;
+      Slot slot;
+      slot.offset = size;
+      slot.length = text.size();
+      if (std::optional<Event> read = readBlock(text)) {
+        slot.event = std::move(*read);
+      } else {
+        readAlone = false;  // not one whole event of its own: the whole file says what a read gives
+      }
+      out.put(text);
+      size += text.size();
+      slots.push_back(std::move(slot));
+    };
+    const auto copy = [&](Slot& slot) {
+      out.copy(old, slot.offset, slot.length);
+      slot.offset = size;
+      size += slot.length;
+      slots.push_back(std::move(slot));
+    };
+    for (std::size_t i = 0; i < file.slots.size() && out.ok(); ++i) {
+      if (at && i == *at) {
+        if (put) format(*put);
+      } else if (file.slots[i].kind != Slot::kFree) {
+        if (file.laidOut) {
+          copy(file.slots[i]);
+        } else {
+          format(std::move(file.slots[i].event));
+        }
+      }
     }
-    slot.event = std::move(*read);
+    if (put && !at) format(*put);
+    out.put(kCalendarEnd);
+    size += std::strlen(kCalendarEnd);
+    closeOld();
+    // What was moved out of the kept file is no longer what it holds.
+    file.known = false;
+    if (!out.finish()) {
+      ns::Log("ek::EventStore: %@ cannot be written: %s", shown, std::strerror(out.error()));
+      return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
+    }
+
+    file.laidOut = readAlone;
+    file.damaged = false;
+    file.unreadable = false;
+    file.head = head;
+    file.slots = std::move(slots);
+    file.size = size;
+    file.freeBytes = 0;
+    file.stamp = stampAtPath(path);
+    file.known = file.laidOut;
+    indexSlots(file);
+    return true;
   }
-  file.head = bytes.substr(0, slots.empty() ? bytes.size() - std::strlen(kCalendarEnd) : slots.front().offset);
-  file.slots = std::move(slots);
-  file.size = bytes.size();
-  file.freeBytes = 0;
-  file.stamp = stampAtPath(path);
-  file.known = file.laidOut;
-  indexSlots(file);
-  return true;
 }
 
 // The store's one change to a calendar: the event `identifier` written as `put`, or taken out without it.
@@ -831,7 +1227,8 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
     CalendarFile& file = loadCalendar(calendar);
     const std::optional<std::size_t> at = slotOfEvent(file, identifier);
     if (!put && !at) return fail(error, kErrorEventNotFound, "The event is not in the store.");
-    if (!file.laidOut || !file.known || file.damaged) return rewriteCalendar(calendar, file, at, put, error);
+    if (file.unreadable) return fail(error, kErrorInternalFailure, "The calendar file cannot be read.");
+    if (!file.laidOut || !file.known || file.damaged) return rewriteCalendar(calendar, identifier, put, error);
 
     std::string text;
     std::optional<Event> read;
@@ -839,48 +1236,44 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
       EventText parts = eventText(*put);
       text = parts.head + stampLine(ns::Date::date()) + parts.tail;
       read = readBlock(text);
-      if (!read) return rewriteCalendar(calendar, file, at, put, error);
+      if (!read) return rewriteCalendar(calendar, identifier, put, error);
     }
     const Slot* old = at ? &file.slots[*at] : nullptr;
     const bool inItsPlace = old && put && old->length == text.size();
     std::uint64_t freeAfter = file.freeBytes, sizeAfter = file.size;
     std::vector<Region> regions;
     if (inItsPlace) {
-      regions.push_back(Region{old->offset, text, old->text});
+      regions.push_back(Region{old->offset, text, {}});
     } else {
       if (old) {
-        if (old->length < kMinFreeBytes) return rewriteCalendar(calendar, file, at, put, error);
-        regions.push_back(Region{old->offset, freeSpace(old->length), old->text});
+        if (old->length < kMinFreeBytes) return rewriteCalendar(calendar, identifier, put, error);
+        regions.push_back(Region{old->offset, freeSpace(old->length), {}});
         freeAfter += old->length;
       }
       if (put) {
         const std::uint64_t end = file.size - std::strlen(kCalendarEnd);
-        regions.push_back(Region{end, text + kCalendarEnd, kCalendarEnd});
+        regions.push_back(Region{end, text + kCalendarEnd, {}});
         sizeAfter += text.size();
       }
     }
     // Taken back once it outweighs the rest, the free space costs at most what made it.
-    if (freeAfter > sizeAfter - freeAfter) return rewriteCalendar(calendar, file, at, put, error);
+    if (freeAfter > sizeAfter - freeAfter) return rewriteCalendar(calendar, identifier, put, error);
 
     const Written written = writeInPlace(path, file, regions, error);
     if (written == Written::stale && attempt == 0) continue;
     if (written == Written::stale || written == Written::notInPlace) {
       file.known = false;
-      CalendarFile& again = loadCalendar(calendar);
-      return rewriteCalendar(calendar, again, slotOfEvent(again, identifier), put, error);
+      return rewriteCalendar(calendar, identifier, put, error);
     }
     if (written == Written::failed) return false;
 
     if (inItsPlace) {
-      Slot& slot = file.slots[*at];
-      slot.text = std::move(text);
-      slot.event = std::move(*read);
+      file.slots[*at].event = std::move(*read);
       return true;
     }
     if (at) {
       Slot& slot = file.slots[*at];
       slot.kind = Slot::kFree;
-      slot.text.clear();
       slot.event = Event();
       file.byIdentifier.erase(identifier);
       if (file.repeatedIdentifiers) {
@@ -896,7 +1289,6 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
       Slot slot;
       slot.offset = file.size - std::strlen(kCalendarEnd);
       slot.length = text.size();
-      slot.text = std::move(text);
       slot.event = std::move(*read);
       file.slots.push_back(std::move(slot));
       file.byIdentifier.emplace(identifier, file.slots.size() - 1);
@@ -925,90 +1317,13 @@ std::string writeICalendar(const Calendar& calendar, const std::vector<Event>& e
 }
 
 std::vector<Event> readICalendar(const std::string& text, bool* pDamaged) {
-  bool damaged = false;
+  CalendarReader reader(false, false);
+  reader.feed(text.data(), text.size());
+  reader.finish();
+  if (pDamaged) *pDamaged = reader.damaged();
   std::vector<Event> events;
-  std::vector<std::string> lines = unfoldedLines(text);
-  if (lines.empty() || upper(lines[0]) != "BEGIN:VCALENDAR") {
-    if (pDamaged) *pDamaged = !text.empty();
-    return events;
-  }
-  bool ended = false;
-  bool inEvent = false;
-  bool eventBroken = false;
-  int otherDepth = 0;  // components we do not read (alarms, time zones)
-  Event event;
-  bool haveStart = false;
-  for (std::size_t i = 1; i < lines.size() && !ended; ++i) {
-    const std::string& line = lines[i];
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos) {
-      damaged = true;
-      if (inEvent) eventBroken = true;
-      continue;
-    }
-    std::string head = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
-    std::size_t semi = head.find(';');
-    std::string name = upper(head.substr(0, semi));
-    std::string params = semi == std::string::npos ? "" : upper(head.substr(semi + 1));
-    if (name == "BEGIN") {
-      if (upper(value) == "VEVENT" && otherDepth == 0) {
-        if (inEvent) damaged = true;  // an event without its end is dropped
-        inEvent = true;
-        eventBroken = false;
-        event = Event();
-        haveStart = false;
-      } else {
-        ++otherDepth;
-      }
-      continue;
-    }
-    if (name == "END") {
-      if (otherDepth > 0) {
-        --otherDepth;
-      } else if (upper(value) == "VEVENT" && inEvent) {
-        inEvent = false;
-        if (eventBroken || event.eventIdentifier().empty() || !haveStart) {
-          damaged = true;
-        } else {
-          if (!event.endDate()) event.setEndDate(event.startDate());
-          events.push_back(event);
-        }
-      } else if (upper(value) == "VCALENDAR" && !inEvent) {
-        ended = true;
-      } else {
-        damaged = true;
-      }
-      continue;
-    }
-    if (!inEvent || otherDepth > 0) continue;
-    if (name == "UID") {
-      event.setEventIdentifier(unescapeText(value));
-    } else if (name == "SUMMARY") {
-      event.setTitle(unescapeText(value));
-    } else if (name == "LOCATION") {
-      event.setLocation(unescapeText(value));
-    } else if (name == "DESCRIPTION") {
-      event.setNotes(unescapeText(value));
-    } else if (name == "DTSTART" || name == "DTEND") {
-      bool day = false;
-      std::optional<ns::Date> date = parseDate(value, &day);
-      if (!date) {
-        eventBroken = true;
-        continue;
-      }
-      if (name == "DTSTART") {
-        event.setStartDate(date);
-        event.setAllDay(day || params.find("VALUE=DATE") != std::string::npos);
-        haveStart = true;
-      } else {
-        // The last second of the day before the exclusive end day.
-        event.setEndDate(day ? date->dateByAddingTimeInterval(-1) : *date);
-      }
-    }
-  }
-  if (!ended || inEvent) damaged = true;
-  if (pDamaged) *pDamaged = damaged;
+  events.reserve(reader.slots().size());
+  for (Slot& slot : reader.slots()) events.push_back(std::move(slot.event));
   return events;
 }
 
@@ -1119,6 +1434,8 @@ void EventStore::recoverInterruptedChanges() {
   }
 }
 
+std::vector<std::string> EventStore::takeSetAsideNotices() { return std::exchange(setAsideNotices(), {}); }
+
 void EventStore::addCalendarForTesting(std::shared_ptr<Calendar> calendar) {
   if (calendar) addedCalendars().push_back(std::move(calendar));
 }
@@ -1126,6 +1443,7 @@ void EventStore::addCalendarForTesting(std::shared_ptr<Calendar> calendar) {
 void EventStore::resetForTesting() {
   addedCalendars().clear();
   keptFiles().clear();
+  setAsideNotices().clear();
 }
 
 }  // namespace ek

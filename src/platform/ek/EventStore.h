@@ -18,15 +18,19 @@
 // place, what it overwrites waits beside the file (".NAME.undo"): a process
 // ended in the middle has its change undone by the next look at the calendar.
 //
-// A calendar file that cannot be read whole is logged and read as holding the
-// events that could be parsed; before it is written again the damaged file is
-// moved aside (".damaged"), so nothing stored is lost. There is no permission
-// prompt. Only one span exists: this event. Main thread only.
+// A calendar file is read in pieces whatever its size, holding its events and
+// no more. A damaged one (not iCalendar text, or not UTF-8) is logged and read
+// as holding the events that could be parsed; before it is written again it is
+// moved aside (".damaged"), so nothing stored is lost, and the store keeps a
+// line saying so for the command. A file that cannot be read at all (no
+// regular file, a read that fails) is never written over. There is no
+// permission prompt. Only one span exists: this event. Main thread only.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ns/Date.h"
@@ -83,11 +87,11 @@ class Event {
   // A UUID once saved; "" before.
   const std::string& eventIdentifier() const { return eventIdentifier_; }
   const std::string& title() const { return title_; }
-  void setTitle(const std::string& v) { title_ = v; }
+  void setTitle(std::string v) { title_ = std::move(v); }
   const std::string& location() const { return location_; }
-  void setLocation(const std::string& v) { location_ = v; }
+  void setLocation(std::string v) { location_ = std::move(v); }
   const std::string& notes() const { return notes_; }
-  void setNotes(const std::string& v) { notes_ = v; }
+  void setNotes(std::string v) { notes_ = std::move(v); }
   const std::optional<ns::Date>& startDate() const { return startDate_; }
   void setStartDate(std::optional<ns::Date> v) { startDate_ = v; }
   const std::optional<ns::Date>& endDate() const { return endDate_; }
@@ -98,7 +102,7 @@ class Event {
   void setCalendar(std::shared_ptr<Calendar> v) { calendar_ = std::move(v); }
 
   // The store sets the identifier when it saves or reads an event.
-  void setEventIdentifier(const std::string& v) { eventIdentifier_ = v; }
+  void setEventIdentifier(std::string v) { eventIdentifier_ = std::move(v); }
 
  private:
   std::string eventIdentifier_;
@@ -142,6 +146,10 @@ class EventStore {
   // Undoes the changes processes that ended half-way through them left in the calendar files (each is
   // also undone when its calendar is next looked at).
   static void recoverInterruptedChanges();
+
+  // What the store did with calendar files it could not read whole since last asked, one line each (a
+  // damaged file moved aside before its calendar was written anew), for the command to say.
+  static std::vector<std::string> takeSetAsideNotices();
 
   // Tests: more calendars for every store of the process, and back to the built-in one.
   static void addCalendarForTesting(std::shared_ptr<Calendar> calendar);
