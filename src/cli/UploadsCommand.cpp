@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -177,9 +178,38 @@ ui::AlertView* resultAlert() {
   return alert;
 }
 
+// What is left queued, as `kelvo uploads` then lists it; `note` gives what to add to a request's line.
+void sayLeftQueued(const std::function<std::string(const std::string&, const kelvo::UploadFile::Keys&)>& note) {
+  const std::vector<std::string> left = queuedRequests();
+  out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
+  for (const std::string& name : left) {
+    kelvo::UploadFile::Keys keys = kelvo::UploadFile::loadUploadFile(name);
+    const std::string input = keys["Input"];
+    out(cli::terminalSafe("  " + name + (input.empty() ? "" : ": " + input) + note(name, keys)));
+  }
+}
+
 int send() {
   kelvo::KelvoMainStart();
   AnswerLines answers;
+  // A signal ends the command once it has said what became of the requests: those sent, the one on its way
+  // (cut, it stays queued), and what is left queued.
+  cli::RideSignals signals("uploads");
+  std::string onItsWay;
+  signals.endOnMainLoop([&answers, &onItsWay](const std::string& signal) {
+    answers.print();
+    if (const kelvo::UploadFile* upload = kelvo::UploadFile::currentUpload(); upload && !upload->finished()) {
+      onItsWay = upload->uploadFilename();
+      out(ns::format("not sent: %@: still on its way when %@ ended the command; it stays queued",
+                     upload->inputFilename(), signal));
+    }
+    sayLeftQueued([&onItsWay](const std::string& name, const kelvo::UploadFile::Keys&) {
+      return name == onItsWay ? std::string(" (cut without an answer; the next pass sends it again)") : std::string();
+    });
+    std::fflush(stdout);
+    if (cli::RideSignals::doneSoFar().empty())
+      std::fprintf(stderr, "kelvo uploads: ended by %s before any request was sent\n", signal.c_str());
+  });
   kelvo::AppHost host;
   kelvo::AppHost::Watch watch;
   // The last delayed work of stage 5 (the pass of a queue without the log or the database) runs within the
@@ -239,18 +269,15 @@ int send() {
   // the command leaves.
   std::map<std::string, kelvo::UploadFile::Keys> before;
   for (const std::string& name : queuedRequests()) before[name] = kelvo::UploadFile::loadUploadFile(name);
+  // Every answer is said by now: a signal from here ends the command at once, saying what was sent.
+  signals.endOnMainLoopNoMore();
   host.release();
-  const std::vector<std::string> left = queuedRequests();
-  out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
-  for (const std::string& name : left) {
-    kelvo::UploadFile::Keys keys = kelvo::UploadFile::loadUploadFile(name);
-    const std::string input = keys["Input"];
+  sayLeftQueued([&](const std::string& name, const kelvo::UploadFile::Keys& keys) {
     const bool queuedAtEnd = !before.contains(name) || before[name] != keys;
-    out(cli::terminalSafe("  " + name + (input.empty() ? "" : ": " + input) +
-                          (name == cut   ? " (cut without an answer; the next pass sends it again)"
-                           : queuedAtEnd ? " (queued as the application ended)"
-                                         : "")));
-  }
+    return std::string(name == cut   ? " (cut without an answer; the next pass sends it again)"
+                       : queuedAtEnd ? " (queued as the application ended)"
+                                     : "");
+  });
   return status;
 }
 

@@ -30,6 +30,7 @@
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
 #include "ns/HomeFiles.h"
+#include "ns/PausePoints.h"
 #include "ns/PerformQueue.h"
 #include "ns/RegularFile.h"
 #include "ns/Stream.h"
@@ -103,30 +104,154 @@ std::int64_t requestNumber(const std::string& name) {
   return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
-// The queue's request files. The retry timer asks every two minutes; the
-// folder is listed again only when its entries may have changed.
-std::vector<std::string> requestFileNames() {
-  struct Listing {
-    std::string folder;
-    ns::DirectoryStamp stamp;
-    std::vector<std::string> names;
+// The queue as this process knows it: its request files by number, and the Input each names (read once).
+// A pass lists the folder when it starts and keeps the index current with its own changes (the process holds
+// the home, so no other writes its queue meanwhile): a request costs the same however long the queue is.
+// Outside a pass the folder is listed again when its entries may have changed.
+class QueueIndex {
+ public:
+  static QueueIndex& shared() {
+    static auto* index = new QueueIndex();
+    return *index;
+  }
+
+  // Listed again at the next use.
+  void forget() {
+    built_ = false;
+    passListed_ = false;
+  }
+  // A pass begins (listing the queue) or has found nothing more to send.
+  void setPassListed(bool listed) { passListed_ = listed; }
+  bool passListed() const { return passListed_; }
+
+  // Current for the Documents in use; `midPass`: trusted as kept, without a look at the folder.
+  QueueIndex& refreshed(bool midPass) {
+    const std::string folder = ns::FileManager::documentsDirectoryInUse();
+    if (built_ && folder == folder_) {
+      if (midPass) return *this;
+      const std::optional<ns::DirectoryStamp> stamp = ns::directoryStampAtPath(folder);
+      if (stamp && stamp_ == stamp) return *this;
+    }
+    // Taken before the listing: a change made meanwhile shows in the next stamp.
+    stamp_ = ns::directoryStampAtPath(folder);
+    folder_ = folder;
+    entries_.clear();
+    listed_.clear();
+    byInput_.clear();
+    byNumber_.clear();
+    unread_ = 0;
+    for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(folder))
+      if (UploadFile::isUploadFileName(name)) add(name);
+    built_ = true;
+    return *this;
+  }
+
+  // The request files in the folder's listing order.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    out.reserve(listed_.size());
+    for (const auto& [seq, name] : listed_) out.push_back(name);
+    return out;
+  }
+  // The request with the smallest number above `number` (the first listed of that number), or none.
+  std::optional<std::string> after(std::int64_t number) const {
+    auto it = byNumber_.upper_bound(number);
+    if (it == byNumber_.end()) return std::nullopt;
+    return it->second.begin()->second;
+  }
+  std::int64_t largestNumber() const {
+    return byNumber_.empty() ? 0 : std::max<std::int64_t>(0, byNumber_.rbegin()->first);
+  }
+  // The Input the request names (read from its file the first time it is asked); "" for no request.
+  std::string inputOf(const std::string& name) {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return std::string();
+    if (!it->second.input) {
+      it->second.input = valueOf(UploadFile::loadUploadFile(name), "Input");
+      byInput_.emplace(*it->second.input, name);
+      --unread_;
+    }
+    return *it->second.input;
+  }
+  // The requests that name this Input, in the folder's listing order.
+  std::vector<std::string> namingInput(const std::string& input) {
+    if (unread_ > 0)
+      for (const auto& [seq, name] : listed_) inputOf(name);
+    std::map<std::uint64_t, std::string> found;
+    auto [from, to] = byInput_.equal_range(input);
+    for (auto it = from; it != to; ++it) found.emplace(entries_.at(it->second).seq, it->second);
+    std::vector<std::string> out;
+    for (const auto& [seq, name] : found) out.push_back(name);
+    return out;
+  }
+
+  // This process wrote or removed a request file.
+  void written(const std::string& name, const std::string& input) {
+    if (!built_) return;
+    if (!entries_.count(name)) add(name);
+    Entry& entry = entries_.at(name);
+    if (entry.input)
+      forgetInput(name, *entry.input);
+    else
+      --unread_;
+    entry.input = input;
+    byInput_.emplace(input, name);
+    stamp_.reset();  // the folder changed: outside a pass it is listed again
+  }
+  void removed(const std::string& name) {
+    auto found = entries_.find(name);
+    if (!built_ || found == entries_.end()) return;
+    if (found->second.input)
+      forgetInput(name, *found->second.input);
+    else
+      --unread_;
+    const std::uint64_t seq = found->second.seq;
+    listed_.erase(seq);
+    entries_.erase(found);
+    if (auto it = byNumber_.find(requestNumber(name)); it != byNumber_.end()) {
+      it->second.erase(seq);
+      if (it->second.empty()) byNumber_.erase(it);
+    }
+    stamp_.reset();
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t seq;
+    std::optional<std::string> input;
   };
-  static auto* last = new std::optional<Listing>();
-  const std::string folder = ns::FileManager::documentsDirectoryInUse();
-  // Taken before the listing: a change made meanwhile shows in the next stamp.
-  const std::optional<ns::DirectoryStamp> stamp = ns::directoryStampAtPath(folder);
-  if (stamp && *last && (*last)->folder == folder && (*last)->stamp == *stamp) return (*last)->names;
-  std::vector<std::string> names;
-  for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(folder)) {
-    if (UploadFile::isUploadFileName(name)) names.push_back(name);
+
+  void add(const std::string& name) {
+    const std::uint64_t seq = nextSeq_++;
+    entries_.emplace(name, Entry{seq, std::nullopt});
+    listed_.emplace(seq, name);
+    ++unread_;
+    byNumber_[requestNumber(name)].emplace(seq, name);
   }
-  if (stamp) {
-    *last = Listing{folder, *stamp, names};
-  } else {
-    last->reset();
+  void forgetInput(const std::string& name, const std::string& input) {
+    auto [from, to] = byInput_.equal_range(input);
+    for (auto it = from; it != to; ++it)
+      if (it->second == name) {
+        byInput_.erase(it);
+        return;
+      }
   }
-  return names;
-}
+
+  bool built_ = false;
+  bool passListed_ = false;
+  std::string folder_;
+  std::optional<ns::DirectoryStamp> stamp_;
+  std::uint64_t nextSeq_ = 0;
+  std::map<std::string, Entry> entries_;
+  std::map<std::uint64_t, std::string> listed_;  // by listing order
+  std::multimap<std::string, std::string> byInput_;
+  std::size_t unread_ = 0;  // requests whose Input is not read yet
+  // By number, then listing order: of two files of one number (a stray copy) the first listed goes.
+  std::map<std::int64_t, std::map<std::uint64_t, std::string>> byNumber_;
+};
+
+// The queue's request files, in the folder's listing order.
+std::vector<std::string> requestFileNames() { return QueueIndex::shared().refreshed(false).names(); }
 
 // The mail file names this life of the application handed out: one not written yet (a run-done e-mail waits
 // for its ride's commit) is taken.
@@ -277,36 +402,28 @@ bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Key
   for (const std::string& key : leftOut)
     applog("UploadFile saveUploadFile", "%@: key \"%@\" left out, it holds a line break", request, key);
   // Written beside and renamed over: a crash leaves the old request whole.
-  return ns::writeStringToFile(FilePathForFile(request), text, true);
+  if (!ns::writeStringToFile(FilePathForFile(request), text, true)) return false;
+  QueueIndex::shared().written(request, valueOf(keys, "Input"));
+  return true;
 }
 
 std::optional<std::string> UploadFile::haveUploadFile(const std::string& input) {
-  for (const std::string& name : requestFileNames()) {
-    if (isBeingSent(name)) continue;
-    if (valueOf(loadUploadFile(name), "Input") == input) return name;
-  }
+  for (const std::string& name : QueueIndex::shared().refreshed(passInProgress()).namingInput(input))
+    if (!isBeingSent(name)) return name;
   return std::nullopt;
 }
 
 std::string UploadFile::getNewUploadFile() {
-  std::int64_t largest = 0;
-  for (const std::string& name : requestFileNames()) largest = std::max(largest, requestNumber(name));
+  const std::int64_t largest = QueueIndex::shared().refreshed(passInProgress()).largestNumber();
   return ns::format("%lld.%@", static_cast<long long>(largest + 1), kUploadFileExtension);
 }
 
 std::optional<std::string> UploadFile::nextUploadFile(const std::optional<std::string>& request) {
   // Numbers below 1 are never sent; a stray "0.upload2" must not hold up the rest.
   const std::int64_t after = request ? std::max<std::int64_t>(requestNumber(*request), 0) : 0;
-  std::optional<std::string> next;
-  std::int64_t nextNumber = 0;
-  for (const std::string& name : requestFileNames()) {
-    std::int64_t n = requestNumber(name);
-    if (n > after && (!next || n < nextNumber)) {
-      next = name;
-      nextNumber = n;
-    }
-  }
-  return next;
+  // A pass lists the queue as it starts; going on after a request, it takes the queue as it kept it.
+  QueueIndex& index = QueueIndex::shared();
+  return index.refreshed(request.has_value() && index.passListed()).after(after);
 }
 
 std::int64_t UploadFile::fileSize(const std::string& path) {
@@ -398,9 +515,7 @@ std::optional<std::string> UploadFile::createDataUploadFile_data_outputName(cons
                                                       {"Remove-Input", "yes"}});
   if (!request) {
     // Without a request nothing would ever send or remove the file, unless another request names it.
-    const auto names = requestFileNames();
-    if (std::none_of(names.begin(), names.end(),
-                     [&](const std::string& name) { return valueOf(loadUploadFile(name), "Input") == fileName; }))
+    if (QueueIndex::shared().refreshed(false).namingInput(fileName).empty())
       ns::FileManager::defaultManager().removeItemAtPath(FilePathForFile(fileName));
   }
   return request;
@@ -412,7 +527,7 @@ std::string UploadFile::newMailFileName(const std::string& outputName) {
   const std::string stem = dot == std::string::npos || dot == 0 ? outputName : outputName.substr(0, dot);
   const std::string extension = dot == std::string::npos || dot == 0 ? "" : outputName.substr(dot);
   std::vector<std::string> inputs;
-  for (const std::string& name : requestFileNames()) inputs.push_back(valueOf(loadUploadFile(name), "Input"));
+  for (const std::string& name : requestFileNames()) inputs.push_back(QueueIndex::shared().inputOf(name));
   ns::FileManager& fm = ns::FileManager::defaultManager();
   for (long long n = 1;; ++n) {
     std::string name = ns::format("%@-%lld%@", stem, n, extension);
@@ -538,6 +653,7 @@ void UploadFile::removeAllUploads() {
       fm.removeItemAtPath(FilePathForFile(input));
     fm.removeItemAtPath(FilePathForFile(name));
     fm.removeItemAtPath(PostBodyFilePathForFile(name));
+    QueueIndex::shared().removed(name);
   }
 }
 
@@ -573,6 +689,7 @@ void UploadFile::urlEncodeRegisterUploadFileParams() {
 // Class state and the sending pass
 
 void UploadFile::classInit() {
+  QueueIndex::shared().forget();
   gUploadFileTimer() = std::make_unique<UploadFileTimer>();
   gUploadFileTimer()->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
 }
@@ -591,6 +708,7 @@ void UploadFile::classRelease() {
   }
   gUploadFileTimer().reset();
   mailFileNamesGiven().clear();
+  QueueIndex::shared().forget();
 }
 
 UploadFile* UploadFile::currentUpload() { return gUploadFile().get(); }
@@ -609,11 +727,20 @@ void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   // fail (statistics) and the rewrites that would stand in for them cannot be made.
   if (SQLStatement::skippedFullDiskWrites() > 0) return;
   if (gUploadFile() && !gUploadFile()->finished()) return;
-  for (std::optional<std::string> next = nextUploadFile(after); next; next = nextUploadFile(next)) {
+  QueueIndex& index = QueueIndex::shared();
+  if (!after) index.setPassListed(false);  // a new pass: the queue as it is now
+  std::optional<std::string> next = nextUploadFile(after);
+  index.setPassListed(true);
+  for (; next; next = nextUploadFile(next)) {
+    if (!ns::FileManager::defaultManager().fileExistsAtPath(ns::FileManager::documentsPathInUse(*next))) {
+      QueueIndex::shared().removed(*next);  // taken off the queue by another hand meanwhile
+      continue;
+    }
     if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;
     // A request that cannot be started is passed over; the others still go.
     if (processUpload_continueNextUpload(*next, true)) return;
   }
+  index.setPassListed(false);
 }
 
 bool UploadFile::processUpload_continueNextUpload(const std::string& request, bool continueNextUpload) {
@@ -748,10 +875,11 @@ void UploadFile::finishWithStatus(bool success) {
 
 void UploadFile::removeFiles() {
   ns::FileManager& fm = ns::FileManager::defaultManager();
+  QueueIndex& index = QueueIndex::shared().refreshed(QueueIndex::shared().passListed());
   if (removeInput_) {
     bool stillNamed = false;
-    for (const std::string& name : requestFileNames())
-      if (name != uploadFilename_ && valueOf(loadUploadFile(name), "Input") == inputFilename_) stillNamed = true;
+    for (const std::string& name : index.namingInput(inputFilename_))
+      if (name != uploadFilename_) stillNamed = true;
     if (stillNamed) {
       applog("UploadFile finishWithStatus", "%@ kept, a queued request still sends it", inputFilename_);
     } else if (IsPlainFileName(inputFilename_) && inputFilename_ != "Kelvo.db") {
@@ -760,6 +888,7 @@ void UploadFile::removeFiles() {
   }
   fm.removeItemAtPath(FilePathForFile(uploadFilename_));
   fm.removeItemAtPath(PostBodyFilePathForFile(uploadFilename_));
+  index.removed(uploadFilename_);
   filesRemoved_ = true;
 }
 
@@ -813,12 +942,14 @@ void UploadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
     }
     applog(tag, "success, %@", what);
     Analytics::logEvent("upload");
+    ns::PausePoints::reach("upload-answered");
     showSuccessAlert();
     return;
   }
   finishWithStatus(false);
   applog(tag, "failed, %@, status=%d, contentType=\"%@\", dataLength=%d", inputFilename_, status, contentType,
          static_cast<int>(dataLength));
+  ns::PausePoints::reach("upload-answered");
   showFailureAlert(status == 200 ? message : HTTPConnection::stringForHTTPStatus_message(status, std::nullopt));
 }
 
@@ -835,6 +966,7 @@ void UploadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, cons
     keepUponFailure_ = true;
   }
   finishWithStatus(false);
+  ns::PausePoints::reach("upload-answered");
   showFailureAlert(error.localizedDescription);
 }
 

@@ -102,6 +102,38 @@ TEST_F(ImageCacheTest, AFailedConnectionMovesOnToTheNextImage) {
   EXPECT_NE(applogText(100).find("ImageCache image download, didFailWithError, code="), std::string::npos);
 }
 
+// A picture follows a redirect on its own host (another path, a relative one, the scheme in capitals, a chain
+// of five) and no other; an answer that never ends, or runs past 16 MB, is cut there and the next picture
+// comes all the same.
+TEST_F(ImageCacheTest, RedirectsAndBoundsAreThoseOfEveryRequest) {
+  HttpTestServer other;
+  other.on("/a.png", HttpTestServer::text(200, png_, "image/png"));
+  server_.on("/moved", HttpTestServer::redirect(307, server_.url("/a.png")));
+  server_.on("/relative", HttpTestServer::redirect(308, "a.png"));
+  server_.on("/upper", HttpTestServer::redirect(301, "HTTP://127.0.0.1:" + std::to_string(server_.port()) + "/b.png"));
+  for (int hop = 1; hop < 5; ++hop)
+    server_.on("/hop" + std::to_string(hop), HttpTestServer::redirect(302, "/hop" + std::to_string(hop + 1)));
+  server_.on("/hop5", HttpTestServer::redirect(307, "/c.png"));
+  server_.on("/away", HttpTestServer::redirect(302, other.url("/a.png")));
+  HttpTestServer::Response endless = HttpTestServer::text(200, "", "image/png");
+  endless.endless = true;
+  server_.on("/endless", endless);
+  server_.on("/17mb", HttpTestServer::text(200, std::string(17 * 1024 * 1024, 'p'), "image/png"));
+  const std::vector<std::string> shown = {"/moved", "/relative", "/upper", "/hop1"};
+  for (const char* path : {"/moved", "/away", "/relative", "/endless", "/upper", "/17mb", "/hop1"})
+    cache_.downloadImageForID_url(ns::Value(path), server_.url(path));
+  ASSERT_TRUE(drain());
+  std::vector<std::string> got;
+  for (const ns::Value& id : arrivals_.ids) got.push_back(*id.asString());
+  EXPECT_EQ(got, shown);
+  EXPECT_EQ(other.requestCount(), 0u) << "nothing goes to another host";
+  const std::string log = applogText(200);
+  EXPECT_NE(log.find("code=-1010"), std::string::npos) << log;
+  std::size_t cut = 0;
+  for (std::size_t at = log.find("code=-1103"); at != std::string::npos; at = log.find("code=-1103", at + 1)) ++cut;
+  EXPECT_EQ(cut, 2u) << log;
+}
+
 TEST_F(ImageCacheTest, CancelStopsTheDownloadAndKeepsTheQueue) {
   cache_.downloadImageForID_url(ns::Value(1), server_.url("/a.png"));
   cache_.downloadImageForID_url(ns::Value(2), server_.url("/b.png"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,78 @@ TEST_F(URLConnectionTest, ARedirectNeverCarriesACredentialElsewhere) {
   EXPECT_EQ(there.header("X-Kept"), "kept");
 }
 
+// A redirect to its own origin that keeps the request (307, 308) sends its body again whole, a streamed one
+// too (from memory, from a file), however the redirect names the place: another
+// path, a relative one, the scheme in capitals, a chain of five.
+TEST_F(URLConnectionTest, ASameRequestRedirectSendsAStreamedBodyAgainWhole) {
+  server.on("/x", [](const HttpTestServer::Request& q) {
+    return HttpTestServer::text(200, q.method + ":" + q.header("Content-Length") + ":" + q.body);
+  });
+  const std::string upper = "HTTP://127.0.0.1:" + std::to_string(server.port()) + "/x";
+  for (int i = 1; i < 5; ++i)
+    server.on("/hop" + std::to_string(i), HttpTestServer::redirect(307, "/hop" + std::to_string(i + 1)));
+  server.on("/hop5", HttpTestServer::redirect(308, "/x"));
+  struct Redirect {
+    const char* name;
+    int status;
+    std::string location;
+  };
+  const Redirect redirects[] = {{"307 another path", 307, server.url("/x")},
+                                {"308 relative", 308, "x"},
+                                {"307 upper-case scheme", 307, upper},
+                                {"a chain of five", 307, "/hop2"}};
+  const std::string body(150000, 'u');
+  const std::string path = ::testing::TempDir() + "/redirected-body";
+  { std::ofstream(path, std::ios::binary) << body; }
+  const char* kinds[] = {"memory", "data stream", "file stream"};
+  for (const Redirect& r : redirects) {
+    server.on("/hop1", HttpTestServer::redirect(r.status, r.location));
+    for (const std::string kind : kinds) {
+      SCOPED_TRACE(std::string(r.name) + ", " + kind);
+      auto req = request(server.url("/hop1"));
+      req.redirects = net::RedirectRule::SameRequest;
+      req.httpMethod = "POST";
+      req.setValue_forHTTPHeaderField(std::to_string(body.size()), "Content-Length");
+      if (kind == "memory") {
+        req.httpBody = ns::Data(body.begin(), body.end());
+      } else if (kind == "data stream") {
+        req.httpBodyStream = ns::InputStream::inputStreamWithData(ns::Data(body.begin(), body.end()));
+      } else {
+        req.httpBodyStream = ns::InputStream::inputStreamWithFileAtPath(path);
+      }
+      const std::size_t before = server.requestCount();
+      auto rec = load(req);
+      ASSERT_EQ(rec->events.back(), "finish") << (rec->error ? rec->error->localizedDescription : "");
+      EXPECT_EQ(rec->body, "POST:150000:" + body);
+      const std::vector<HttpTestServer::Request> seen = server.requests();
+      for (std::size_t i = before; i < seen.size(); ++i) EXPECT_EQ(seen[i].body, body) << seen[i].target;
+    }
+  }
+}
+
+// Every answer is bounded, whatever kind of request takes it: one that sets no bound of its own gets 16 MB;
+// an answer that never ends is cut there, and one announced a megabyte past it fails before its body comes
+// (a blocking request too), both with -1103.
+TEST_F(URLConnectionTest, AnAnswerWithoutABoundOfItsOwnStopsAt16MB) {
+  EXPECT_EQ(request(server.url("/")).maximumBodyLength, net::kDefaultMaximumBodyLength);
+  HttpTestServer::Response endless = HttpTestServer::text(200, "");
+  endless.endless = true;
+  server.on("/endless", endless);
+  server.on("/17mb", HttpTestServer::text(200, std::string(17 * 1024 * 1024, 's')));
+  for (const char* path : {"/endless", "/17mb"}) {
+    SCOPED_TRACE(path);
+    auto rec = load(request(server.url(path)), 60);
+    EXPECT_EQ(rec->events.back(), "fail -1103");
+    ASSERT_TRUE(rec->error);
+    EXPECT_EQ(rec->error->localizedDescription, "The resource exceeds the maximum size.");
+  }
+  std::optional<net::URLResponse> response;
+  ns::Error error;
+  EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/17mb")),
+                                                                                  &response, &error));
+  EXPECT_EQ(error.code, net::kURLErrorDataLengthExceedsMaximum);
+}
+
 // On the fake clock an answer dated on it comes at its date, whole; one past the request's time is a time-out
 // at that time. It is no longer on its way on the network meanwhile. The real clock takes it as it comes.
 TEST_F(URLConnectionTest, AnAnswerDatedOnTheFakeClockComesAtItsDate) {
@@ -473,13 +546,15 @@ TEST_F(URLConnectionTest, BrokenRepliesFailCleanly) {
     r.useRaw = true;
     r.raw = c.raw;
     server.on("/broken", r);
-    auto rec = load(request(server.url("/broken")));
+    // Without a bound on the body (a download into a file), so that a length past any bound is still read.
+    net::URLRequest unbounded = request(server.url("/broken"));
+    unbounded.maximumBodyLength = -1;
+    auto rec = load(unbounded);
     ASSERT_TRUE(rec->error);
     EXPECT_EQ(rec->error->code, c.code);
     std::optional<net::URLResponse> response;
     ns::Error error;
-    EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/broken")),
-                                                                                    &response, &error));
+    EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(unbounded, &response, &error));
     EXPECT_EQ(error.code, c.code);
   }
   // Nobody listening.

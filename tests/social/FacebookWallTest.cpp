@@ -147,6 +147,40 @@ TEST_F(FacebookWallTest, FailuresAndEmptyRepliesKeepTheList) {
   EXPECT_EQ(facebook.callsTo("/method/facebook.fql.multiquery").size(), queries);
 }
 
+// A refresh whose answer never ends, or runs a megabyte past the 16 MB every answer may have, is cut there: a
+// failed refresh, said in the log, the list kept, and the next refresh goes as ever.
+class FacebookWallBoundTest : public FacebookWallTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FacebookWallBoundTest, AnAnswerPastTheBoundIsAFailedRefreshAndTheNextGoesOn) {
+  const bool endless = GetParam();
+  connect();
+  facebook.setWall({{"100001_1", at(1), "100001", "kept"}}, {}, {});
+  ASSERT_TRUE(update());
+  ASSERT_EQ(wall().size(), 1u);
+  HttpTestServer::Fault fault{.times = 1};
+  if (endless)
+    fault.endless = true;
+  else
+    fault.body = std::string(17 * 1024 * 1024, ' ');
+  fake.server().setFault("/method/facebook.fql.multiquery", fault);
+  // 16 MB come before the cut: on a loaded machine that takes a while of real time.
+  const std::size_t before = count("FacebookWallUpdatedNotification");
+  FacebookWall::updateAndShowAlertOnError(false);
+  ASSERT_TRUE(waitFor([&] { return count("FacebookWallUpdatedNotification") > before; }, 90));
+  EXPECT_TRUE(FacebookWall::updateFailed());
+  EXPECT_EQ(wall().size(), 1u);
+  EXPECT_NE(applogText(100000).find("The resource exceeds the maximum size"), std::string::npos);
+  facebook.setWall({{"100001_2", at(2), "100001", "new"}, {"100001_1", at(1), "100001", "kept"}}, {}, {});
+  ASSERT_TRUE(update());
+  EXPECT_FALSE(FacebookWall::updateFailed());
+  EXPECT_EQ(wall().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FacebookWallBoundTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Endless" : "SeventeenMegabytes");
+                         });
+
 TEST_F(FacebookWallTest, TheTimerPollsWhileActiveOrWhileReadingAloud) {
   connect();
   facebook.setWall({{"100001_1", at(1), "100001", "p"}}, {}, {});

@@ -258,6 +258,12 @@ void HttpTestServer::onEveryOtherPath(Handler handler) {
   otherPaths_ = std::move(handler);
 }
 
+HttpTestServer::Handler HttpTestServer::handlerFor(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = handlers_.find(path);
+  return it == handlers_.end() ? Handler() : it->second;
+}
+
 HttpTestServer::Response HttpTestServer::text(int status, const std::string& body, const std::string& contentType) {
   Response r;
   r.status = status;
@@ -436,6 +442,7 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
       r.drop = r.drop || f.drop;
       r.shortBody = r.shortBody || f.shortBody;
       r.stall = r.stall || f.stall;
+      r.endless = r.endless || f.endless;
       if (it->second.times > 0) --it->second.times;
     }
   }
@@ -449,6 +456,22 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
   }
   std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reasonPhrase(r.status) + "\r\n";
   for (const auto& [k, v] : r.headers) out += k + ": " + v + "\r\n";
+  if (r.endless) {
+    out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const std::string piece = r.body.empty() ? std::string(65536, 'e') : r.body;
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    const std::string chunk = size + piece + "\r\n";
+    if (!conn.sendAll(out)) return;
+    // Until the client has had enough (its bound cuts it) or the server stops.
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+      }
+      if (!conn.sendAll(chunk)) return;
+    }
+  }
   if (r.chunkSize > 0 && !r.shortBody)
     out += "Transfer-Encoding: chunked\r\n";
   else

@@ -56,6 +56,8 @@ class HttpTestServer {
     bool shortBody = false;
     // Holds the reply, after the request has been read whole, until releaseStalled().
     bool stall = false;
+    // The body (64 KB of filler when empty) sent chunked again and again until the client goes away.
+    bool endless = false;
   };
   using Handler = std::function<Response(const Request&)>;
   // A fake-clock delay past any request's time: a service that never answers.
@@ -78,6 +80,7 @@ class HttpTestServer {
     // headers\r\n\r\nbody"} (content type application/json unless contentType is given), as a server
     // that reports what it refused may answer.
     bool echo = false;
+    bool endless = false;
     int times = -1;  // how many requests it applies to; -1 for all
   };
 
@@ -101,6 +104,8 @@ class HttpTestServer {
   void on(const std::string& path, Handler handler);
   // Answers for every path without an answer of its own (instead of 404).
   void onEveryOtherPath(Handler handler);
+  // The answer a path has (a fake's own route, to serve it under another path too); none without one.
+  Handler handlerFor(const std::string& path) const;
   static Response text(int status, const std::string& body, const std::string& contentType = "text/plain");
   static Response redirect(int status, const std::string& location);
 

@@ -23,6 +23,12 @@ void GTMProgressMonitorInputStream::setMonitorDelegate_selector(void* monitorDel
   monitorSelector_ = std::move(monitorSelector);
 }
 
+bool GTMProgressMonitorInputStream::rewind() {
+  if (!inputStream_->rewind()) return false;
+  numBytesRead_ = 0;
+  return true;
+}
+
 ssize_t GTMProgressMonitorInputStream::read(std::uint8_t* buffer, std::size_t maxLength) {
   const ssize_t n = inputStream_->read(buffer, maxLength);
   if (n > 0) {

@@ -49,6 +49,8 @@ class GTMProgressMonitorInputStream : public ns::InputStream {
   bool getBuffer_length(std::uint8_t** buffer, std::size_t* length) override {
     return inputStream_->getBuffer_length(buffer, length);
   }
+  // The count starts again with the bytes.
+  bool rewind() override;
 
   std::uint64_t numBytesRead() const { return numBytesRead_; }
   std::uint64_t dataSize() const { return dataSize_; }

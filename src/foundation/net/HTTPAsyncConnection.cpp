@@ -63,7 +63,9 @@ void HTTPAsyncConnection::setOverallTimeout(double seconds) {
 }
 
 void HTTPAsyncConnection::setMaximumBodyLength(std::int64_t bytes) {
-  if (request_) request_->maximumBodyLength = bytes;
+  if (!request_) return;
+  request_->maximumBodyLength = bytes;
+  bodyBoundSet_ = true;
 }
 
 void HTTPAsyncConnection::setFollowsOnlySameRequestRedirects() {
@@ -90,8 +92,9 @@ int HTTPAsyncConnection::inFlightCount() { return gInFlight; }
 
 void HTTPAsyncConnection::start() {
   if (!request_ || connection_ || finished_) return;
-  // A body held in memory is bounded, whatever the server sends.
-  if (outputFilePath_.empty() && request_->maximumBodyLength < 0) request_->maximumBodyLength = kMaxMemoryBodyBytes;
+  // A body held in memory keeps the platform's bound, whatever the server sends; one written to a file is
+  // bounded by what its caller set (the disk, else).
+  if (!outputFilePath_.empty() && !bodyBoundSet_) request_->maximumBodyLength = -1;
   startTime_ = ns::Clock::now();
   connection_ =
       net::URLConnection::connectionWithRequest_delegate_startImmediately(*request_, shared_from_this(), true);

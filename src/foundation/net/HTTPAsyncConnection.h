@@ -39,8 +39,8 @@ struct HTTPAsyncConnectionDelegate {
   virtual void httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error&) {}
 };
 
-// The longest body a connection holds in memory when no other bound is set.
-inline constexpr std::int64_t kMaxMemoryBodyBytes = 16 * 1024 * 1024;
+// The longest body a connection holds in memory when no other bound is set: every request's.
+inline constexpr std::int64_t kMaxMemoryBodyBytes = net::kDefaultMaximumBodyLength;
 
 class HTTPAsyncConnection : public ns::Object,
                             public net::URLConnectionDelegate,
@@ -67,7 +67,8 @@ class HTTPAsyncConnection : public ns::Object,
   void setDataOutputFilePath(const std::string& path);
   // Bounds on the whole request's time (seconds, redirects included) and on its body's length (bytes, as
   // decoded); past either the request fails (-1001, -1103). No time bound by default; a body held in memory
-  // (no output file) is bounded by kMaxMemoryBodyBytes unless set otherwise.
+  // (no output file) is bounded by kMaxMemoryBodyBytes unless set otherwise, one written to a file only by
+  // what is set.
   void setOverallTimeout(double seconds);
   void setMaximumBodyLength(std::int64_t bytes);
   // A service's request (it carries a credential, or its answer stands for the service's): only a redirect to
@@ -123,6 +124,7 @@ class HTTPAsyncConnection : public ns::Object,
   std::optional<net::URLResponse> response_;
   std::FILE* outputFileHandle_ = nullptr;
   std::string outputFilePath_;
+  bool bodyBoundSet_ = false;
   std::optional<ns::Date> startTime_, finishTime_;
 };
 

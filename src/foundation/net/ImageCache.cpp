@@ -70,7 +70,12 @@ void ImageCache::startNextDownload() {
   }
   // Offline there is no connection: downloading stays set and the queue waits.
   runningURL_ = *next->imageURL();
-  connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(runningURL_, this, true);
+  // A picture comes from the host a service named for it, by the rule of the services' own requests.
+  connection_ = HTTPAsyncConnection::initWithURLString_delegate_start(runningURL_, this, false);
+  if (connection_) {
+    connection_->setFollowsOnlySameRequestRedirects();
+    connection_->start();
+  }
   downloading_ = true;
 }
 

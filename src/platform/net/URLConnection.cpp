@@ -333,8 +333,9 @@ class Transfer {
       request_.httpBodyStream.reset();
       request_.setValue_forHTTPHeaderField("", "Content-Type");
       request_.setValue_forHTTPHeaderField("", "Content-Length");
-    } else if (request_.httpBodyStream) {
-      // A stream cannot be read twice.
+    } else if (request_.httpBodyStream && !request_.httpBodyStream->rewind()) {
+      // Sent again whole or not at all: a stream that cannot start over would send part of the body.
+      ns::Log("URLConnection: %@ redirects (%d), and its body cannot be sent again", urlText, status);
       *error = urlError(ns::kURLErrorRequestBodyStreamExhausted, urlText);
       return Outcome::Failed;
     }

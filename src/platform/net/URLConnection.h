@@ -19,8 +19,9 @@
 // own); a request may follow only redirects to its own origin that keep it whole
 // (RedirectRule::SameRequest). The timeout is idle-style: connecting may take the request's
 // timeout, and the transfer fails when less than 1 byte/s moves for that long.
-// A request may also bound its whole time (redirects included) and the length
-// of its body as delivered (after any content decoding). A body shorter than
+// A request may also bound its whole time (redirects included), and bounds the length
+// of its body as delivered (after any content decoding): 16 MB unless it sets another.
+// A streamed body is read again from its start for a redirect that keeps the request. A body shorter than
 // its "Content-Length" fails with -1005, however large the announced length.
 //
 // On the fake clock an answer may say when it comes on that clock: the field
@@ -50,6 +51,9 @@ namespace net {
 
 // A body longer than the request's maximumBodyLength (the URL loading domain's code).
 inline constexpr int kURLErrorDataLengthExceedsMaximum = -1103;
+// The body a request delivers unless it sets another bound: whatever kind of request, a server cannot make
+// the process hold more than this of one answer.
+inline constexpr std::int64_t kDefaultMaximumBodyLength = 16 * 1024 * 1024;
 // The answer's field that dates it on the fake clock (seconds after the request).
 inline constexpr const char* kFakeClockDelayField = "Fake-Clock-Delay";
 
@@ -86,8 +90,9 @@ struct URLRequest {
   double timeoutInterval;
   // Seconds the whole request may take, redirects included; 0 for no bound. Fails with -1001.
   double overallTimeout = 0;
-  // Body bytes (decoded) a response may deliver; -1 for no bound. One more fails the request with -1103.
-  std::int64_t maximumBodyLength = -1;
+  // Body bytes (decoded) a response may deliver; -1 for no bound (a body its taker bounds as it writes it).
+  // One more fails the request with -1103.
+  std::int64_t maximumBodyLength = kDefaultMaximumBodyLength;
   RedirectRule redirects = RedirectRule::Any;
 };
 

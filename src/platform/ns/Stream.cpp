@@ -146,6 +146,14 @@ class DataInputStream : public InputStream {
     return isReadable(status_) && pos_ < data_.size();
   }
 
+  bool rewind() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!isReadable(status_)) return false;
+    pos_ = 0;
+    status_ = data_.empty() ? StreamStatus::AtEnd : StreamStatus::Open;
+    return true;
+  }
+
  private:
   const ns::Data data_;
   std::size_t pos_ = 0;
@@ -221,6 +229,16 @@ class FileInputStream : public InputStream {
   bool hasBytesAvailable() const override {
     std::lock_guard<std::mutex> lock(mutex_);
     return status_ == StreamStatus::Open || status_ == StreamStatus::Reading;
+  }
+
+  // The file opened, read again from its start: never another file that took its name since.
+  bool rewind() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!isReadable(status_) || !file_ || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+    std::clearerr(file_);
+    pos_ = 0;
+    status_ = size_ ? StreamStatus::Open : StreamStatus::AtEnd;
+    return true;
   }
 
  private:

@@ -97,6 +97,9 @@ class InputStream : public Stream {
   // Direct access to the stream's buffered bytes; false (the pointers left
   // alone) for a stream that has no such buffer, as none here has.
   virtual bool getBuffer_length(std::uint8_t** buffer, std::size_t* length);
+  // Back to the first byte of what was opened, so that a request can send its body again (a redirect that
+  // keeps the request whole); the same bytes follow. False for a stream that cannot, or is not open.
+  virtual bool rewind() { return false; }
 };
 
 class OutputStream : public Stream {
