@@ -38,8 +38,9 @@ std::string Track(const std::vector<Leg>& legs, int gapFrom = 0, int gapFor = 0)
     char line[200];
     const double lat = 45 + (metres * M_SQRT1_2 + north) / kMetresPerDegree;
     const double lon = 7 + (metres * M_SQRT1_2 + east) / (kMetresPerDegree * std::cos(lat * M_PI / 180));
-    std::snprintf(line, sizeof line, "<trkpt lat=\"%.9f\" lon=\"%.9f\"><time>2011-05-01T%02d:%02d:%02dZ</time></trkpt>\n",
-                  lat, lon, 8 + t / 3600, t / 60 % 60, t % 60);
+    std::snprintf(line, sizeof line,
+                  "<trkpt lat=\"%.9f\" lon=\"%.9f\"><time>2011-05-01T%02d:%02d:%02dZ</time></trkpt>\n", lat, lon,
+                  8 + t / 3600, t / 60 % 60, t % 60);
     gpx += line;
   };
   point(0, 0);
@@ -65,7 +66,8 @@ std::map<double, std::string> Updates(const std::string& out, const std::vector<
   const std::size_t start = out.find('{'), end = out.rfind('}');
   if (start == std::string::npos || end == std::string::npos || end < start) return updates;
   kelvo::SBJsonParser parser;
-  const ns::Value document = parser.objectWithString(std::string_view(out).substr(start, end - start + 1)).value_or(ns::Value());
+  const ns::Value document =
+      parser.objectWithString(std::string_view(out).substr(start, end - start + 1)).value_or(ns::Value());
   const ns::Dict* dict = document.asDict();
   if (!dict || !dict->count("updates") || !dict->at("updates").asArray()) return updates;
   for (const ns::Value& step : *dict->at("updates").asArray()) {
@@ -112,8 +114,8 @@ TEST_P(LiveValuesReadingTest, EveryIntervalAndTheReplayPrintTheSameValuesAtAMome
   sqlExec(db_, "UPDATE settings SET stopDetection=1");
   // Riding from the start, standing from 2:30 for 4 minutes (the fixes lost from 5:00 for a minute), then slow to
   // fast, paused from 7:40 for 40 s: the race is handed over to points kept past the stand well after it.
-  const std::string track = write(
-      "ride.gpx", Track({{150, 5 * s, 5 * s}, {240, 0, 0}, {30, 1 * s, 10 * s}, {180, 10 * s, 10 * s}}, 300, 60));
+  const std::string track =
+      write("ride.gpx", Track({{150, 5 * s, 5 * s}, {240, 0, 0}, {30, 1 * s, 10 * s}, {180, 10 * s, 10 * s}}, 300, 60));
   const std::string ride = "ride --gpx " + track + " --route 1 --stop-at 460 --resume-at 500 --json --every ";
   std::map<std::string, std::string> out;
   std::map<std::string, std::map<double, std::string>> read;
@@ -146,7 +148,8 @@ TEST_P(LiveValuesReadingTest, EveryIntervalAndTheReplayPrintTheSameValuesAtAMome
   ASSERT_EQ(replay.status, 0) << replay.out;
   const std::map<double, std::string> replayed = Updates(replay.out, {"gpsStatus"}),
                                       ridden = Updates(out["1s"], {"gpsStatus"}),
-                                      replayedPaused = Updates(replay.out, {"gpsStatus", "speed", "maxSpeed", "minPace"}),
+                                      replayedPaused =
+                                          Updates(replay.out, {"gpsStatus", "speed", "maxSpeed", "minPace"}),
                                       riddenPaused = Updates(out["1s"], {"gpsStatus", "speed", "maxSpeed", "minPace"});
   int replayedMoments = 0;
   for (const auto& [t, values] : replayed) {

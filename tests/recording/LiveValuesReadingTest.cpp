@@ -103,7 +103,8 @@ TEST_P(LiveValuesReadingTest, AMomentReadsTheSameHoweverOftenTheValuesAreRead) {
   rideTheEarlierRides();
   // Stop detection measures a stand only on a track that moves on both axes (north-east, jittered).
   const Ride rides[] = {
-      {"a stand, then slow to fast", {{150, 45, v, 200}, {135, 0, 0, 200}, {30, 45, v / 6, 200}, {285, 45, 2 * v, 200}}},
+      {"a stand, then slow to fast",
+       {{150, 45, v, 200}, {135, 0, 0, 200}, {30, 45, v / 6, 200}, {285, 45, 2 * v, 200}}},
       {"a stand found by stop detection, a pause in it",
        {{120, 45, v, 200}, {240, 0, 0, 200}, {240, 45, v, 200}},
        0,
@@ -136,14 +137,15 @@ TEST_P(LiveValuesReadingTest, AMomentReadsTheSameHoweverOftenTheValuesAreRead) {
     std::map<double, std::map<std::string, double>> first;
     std::map<double, std::string> firstPlan;
     for (const std::vector<double>& moments : plans) {
-      const std::string plan =
-          moments.size() == 1 ? "only at " + std::to_string(int(moments[0])) : "every " + std::to_string(int(moments[0]));
+      const std::string plan = moments.size() == 1 ? "only at " + std::to_string(int(moments[0]))
+                                                   : "every " + std::to_string(int(moments[0]));
       SCOPED_TRACE(plan);
       // Two minutes standing at the start before it, so that every ride comes after the same fixes (the meters
       // run on the fixes before a start too).
       std::vector<loc::Location> track = MakeTrack(at(startAt - kLeadIn), {45.0, 7.0}, 200, {{kLeadIn, 0, 0, 200}}, 0);
       track.pop_back();
-      for (const loc::Location& fix : MakeTrack(at(startAt), {45.0, 7.0}, 200, ride.legs, ride.stopDetection ? 0.6 : 0)) {
+      for (const loc::Location& fix :
+           MakeTrack(at(startAt), {45.0, 7.0}, 200, ride.legs, ride.stopDetection ? 0.6 : 0)) {
         const double t = fix.timestamp().timeIntervalSinceDate(at(startAt));
         if (t < ride.gapFrom || t >= ride.gapFrom + ride.gapFor) track.push_back(fix);
       }
