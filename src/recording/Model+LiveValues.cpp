@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Units.h"
@@ -255,29 +256,59 @@ void Model::noteStand(const loc::Location& fix) {
   if (!lastFixAt_ || fix.timestamp() > *lastFixAt_) lastFixAt_ = fix.timestamp();
 }
 
+bool Model::reachedNow(double runTime, double* distance, double* reached) const {
+  const std::int32_t runID = getCurrentRunID();
+  auto coords = RunCoords::coordsWithRunID(runID);
+  const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr;
+  if (!kept) return false;
+  if (kept->runTimeOffset < runTime) *reached = kept->runTimeOffset;
+  placeStoodAt(*lpManager_, runID, *kept, runTime, lastSeenStanding_, seenAgainAfterGap_, distance, reached);
+  return true;
+}
+
+namespace {
+
+// Handed over from the newest place to a point kept past a stand, which lags it, the race holds where it was
+// until the kept points pass it, as it holds between kept points in motion, rather than step back. A stop
+// found since takes its time off the run time, and the place then with it.
+bool holdsBack(const std::optional<std::pair<double, double>>& held, double reached, double runTime) {
+  return held && held->second > reached && held->second <= runTime;
+}
+
+}  // namespace
+
+void Model::holdRacedPoint() {
+  if (liveTestDouble() || getRunState() != RunStateRunning || inDemoMode()) return;
+  double runTime = 0;
+  if (!getRunTime(&runTime)) return;
+  double distance = 0, reached = runTime;
+  try {
+    // The live series as this fix left them: a cached series is renewed only every few seconds or when a total
+    // is worked out, so what it shows, and the point held here, would depend on who last read it.
+    const std::int32_t runID = getCurrentRunID();
+    if (auto coords = RunCoords::coordsWithRunID(runID); coords && !coords->readsAsLastRefresh()) coords->update();
+    if (auto altitude = RunAltitude::altitudeWithRunID(runID); altitude && !altitude->readsAsLastRefresh())
+      altitude->update();
+    distance = getRunDistance();
+    if (!reachedNow(runTime, &distance, &reached)) return;
+  } catch (const kelvo::Exception& e) {
+    // Put off by another process's lock, like a refresh: the next fix takes the point.
+    if (e.name() != "SQLStatement busy") throw;
+    return;
+  }
+  if (!holdsBack(racedPoint_, reached, runTime)) racedPoint_.emplace(distance, reached);
+}
+
 bool Model::getRunReached(double* pDistance, double* pRunTime) {
   double runTime = 0;
   if (!getRunTime(&runTime)) return false;
   double distance = getRunDistance(), reached = runTime;
   Model* m = shared();
-  if (!liveTestDouble() && m && getRunState() == RunStateRunning && !inDemoMode()) {
-    const std::int32_t runID = getCurrentRunID();
-    auto coords = RunCoords::coordsWithRunID(runID);
-    if (const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr) {
-      if (kept->runTimeOffset < runTime) reached = kept->runTimeOffset;
-      placeStoodAt(*m->lpManager_, runID, *kept, runTime, m->lastSeenStanding_, m->seenAgainAfterGap_, &distance,
-                   &reached);
-      // Handed over from the newest place to a point kept past the stand, which lags it: the race holds where it
-      // was until the kept points pass it, as it holds between kept points in motion, rather than step back. A
-      // stop found since takes its time off the run time, and the place then with it.
-      auto& raced = m->racedPoint_;
-      if (raced && raced->second > reached && raced->second <= runTime) {
-        distance = raced->first;
-        reached = raced->second;
-      } else {
-        raced.emplace(distance, reached);
-      }
-    }
+  if (!liveTestDouble() && m && getRunState() == RunStateRunning && !inDemoMode() &&
+      m->reachedNow(runTime, &distance, &reached) && holdsBack(m->racedPoint_, reached, runTime)) {
+    // The point held as the fixes came: a value is the same however often it is read.
+    distance = m->racedPoint_->first;
+    reached = m->racedPoint_->second;
   }
   if (pDistance) *pDistance = distance;
   if (pRunTime) *pRunTime = reached;

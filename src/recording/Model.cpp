@@ -268,6 +268,7 @@ void Model::locationManager_didUpdateToLocation_fromLocation(loc::LocationManage
   ns::Date now = ns::Clock::now();
   wholeOrFailed([&] { lpManager_->locationManagerDidUpdateToLocation(newLocation); });
   noteStand(newLocation);
+  holdRacedPoint();
   timeLastReceivedLocation_ = now;
 }
 

@@ -264,6 +264,10 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   double batteryLevel() const;
   // Remembers a fix that shows the rider standing, or seen again after a gap of fixes (Model+LiveValues.cpp).
   void noteStand(const loc::Location& fix);
+  // The point the race and the average would be taken at now, before the hold (none without a kept point), and
+  // the hold moved on to it as each fix comes (Model+LiveValues.cpp).
+  bool reachedNow(double runTime, double* distance, double* reached) const;
+  void holdRacedPoint();
 
   ChainHost chainHost_;
   std::unique_ptr<RunStateMachine> runStateMachine_;
@@ -303,8 +307,8 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // The newest fix of this stretch (its start before the first), and the newest that came after a gap of fixes
   // long enough to hide a stand: a stand nobody saw is as much no point past it as one seen.
   std::optional<ns::Date> lastFixAt_, seenAgainAfterGap_;
-  // The newest point of this stretch the race and the average were taken at (distance, run time): getRunReached
-  // never goes back before it.
+  // The newest point of this stretch the race and the average were taken at as the fixes came (distance, run
+  // time): getRunReached never goes back before it, and reading it changes nothing.
   std::optional<std::pair<double, double>> racedPoint_;
 };
 
