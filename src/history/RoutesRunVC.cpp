@@ -817,7 +817,6 @@ void RoutesRunVC::datePickerVCViewWillDisappear(DatePickerVC* picker) {
 
 void RoutesRunVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
   const std::int32_t measure = distanceMeasure();
-  numberPickerShown_.reset();
   if (picker == numberPickerVCDistance_.get())
     picker->setDoubleValue(DistanceMajor(measure, distance_));
   else if (picker == numberPickerVCAscent_.get())
@@ -828,18 +827,16 @@ void RoutesRunVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
     picker->setDoubleValue(gAppUseCalories ? calories_ : calories_ * gKilojoulesPerCalorie);
   else if (picker == numberPickerVCMaxSpeed_.get())
     picker->setDoubleValue(SpeedMajor(measure, maxSpeed_));
-  numberPickerShown_ = picker->doubleValue();
 }
 
 void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
+  // The wheels round what they are given (a hundredth of a mile is 16 m) and may hold
+  // fewer digits than it: closed untouched, they leave the value as it was.
+  if (!picker->turned()) return;
   const std::int32_t measure = distanceMeasure();
   const double value = picker->doubleValue();
-  // The wheels round what they are given (a hundredth of a mile is 16 m): closed
-  // untouched, they leave the value as it was.
-  const bool untouched = numberPickerShown_ && *numberPickerShown_ == value;
-  numberPickerShown_.reset();
   auto accept = [&](double* field, double newValue, std::int32_t bit) {
-    if (untouched || std::fabs(newValue - *field) < 1) return;
+    if (std::fabs(newValue - *field) < 1) return;
     *field = newValue;
     updateCalories();
     addRunEditFlags(bit);
@@ -852,7 +849,7 @@ void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
   } else if (picker == numberPickerVCDescent_.get()) {
     accept(&descent_, value / DistanceMinor(measure, 1), kRunEditFlagDescent);
   } else if (picker == numberPickerVCCalories_.get()) {
-    if (!untouched) caloriesAccepted(gAppUseCalories ? value : value / gKilojoulesPerCalorie);
+    caloriesAccepted(gAppUseCalories ? value : value / gKilojoulesPerCalorie);
   } else if (picker == numberPickerVCMaxSpeed_.get()) {
     maxSpeed_ = value == 0 ? 0 : value * (1 / SpeedMajor(measure, 1));
     minPace_ = ComputePaceFromSpeed(maxSpeed_);

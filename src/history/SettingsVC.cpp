@@ -345,7 +345,8 @@ void SettingsVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void SettingsVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  if (picker != numberPickerVCNewRouteOfficialDistance_.get()) return;
+  // Wheels left untouched may hold fewer digits than the stored distance in this unit.
+  if (picker != numberPickerVCNewRouteOfficialDistance_.get() || !picker->turned()) return;
   const double meters = picker->doubleValue() / DistanceMajor(gAppDistanceMeasure, 1.0);
   if (std::fabs(meters - gNewRouteOfficialDistance) < 1.0) return;
   gNewRouteOfficialDistance = meters;
@@ -443,7 +444,9 @@ void SettingsWeightVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void SettingsWeightVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  if (picker != numberPickerVCWeight_.get()) return;
+  // Three wheels cannot hold every weight of the other unit (999 kg is 2202 lb): left untouched, the
+  // weight stays as stored.
+  if (picker != numberPickerVCWeight_.get() || !picker->turned()) return;
   const double entered = picker->doubleValue();
   gWeight = gAppWeightMeasure == 0 ? entered * kKilogramsPerPound : entered;
   SettingsStore("weight");
