@@ -180,4 +180,14 @@ TEST_F(SettingsScriptTest, AWeightTheWheelsCannotHoldSurvivesAnUntouchedVisit) {
   EXPECT_TRUE(has(r.out.substr(main), "detail=\"2202 lb\"")) << r.out.substr(main);
 }
 
+// switch acts on the screen shown, as row does: the import settings presented over the import's
+// confirmation screen, whose table stays beneath.
+TEST_F(SettingsScriptTest, SwitchActsOnTheScreenShown) {
+  const std::string import = std::string(KELVO_TEST_FIXTURES) + "/import/no-times.gpx";
+  const Result r =
+      script("import.script", "launch\nimport " + import + "\nshow import\ntap Settings\nswitch 0 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT gpxImportUseLocalTimeZone FROM settings WHERE key=1"), 1);
+}
+
 }  // namespace KELVO_FILE_NS
