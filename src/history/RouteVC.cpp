@@ -128,6 +128,9 @@ ui::TableViewCellStyle RouteVC::settingCellStyle(const ui::IndexPath& indexPath)
 void RouteVC::setUpSettingCell(ui::TableViewCell& cell, const ui::IndexPath& indexPath) {
   if (cell.style() == ui::kTableViewCellStyleValue1) {
     cell.setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+    // The values have no cap (1609.33 km is more than the picker's wheels hold): the title wraps so the
+    // value is shown whole.
+    cell.textLabel()->setNumberOfLines(0);
     if (indexPath.row == 1) {
       cell.textLabel()->setText(LocStr("RouteOfficialDistance"));
       cell.detailTextLabel()->setText(DistanceMajorString(gAppDistanceMeasure, officialDistance_, false, true, true));

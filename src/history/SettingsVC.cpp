@@ -9,6 +9,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
 #include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "history/CalendarSettingsVC.h"
 #include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
@@ -234,7 +235,16 @@ std::shared_ptr<ui::TableViewCell> SettingsVC::tableView_cellForRowAtIndexPath(u
     default: break;
   }
   cell->detailTextLabel()->setText(detail);
+  // These values have no cap (1609.33 km is more than the picker's wheels hold): the title wraps so the
+  // value is shown whole.
+  if (cmd == kOfficialDistance || cmd == kOfficialRunTime) cell->textLabel()->setNumberOfLines(0);
   return cell;
+}
+
+std::optional<float> SettingsVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
+  const std::int32_t cmd = cmdForIndexPath(path);
+  if (cmd != kOfficialDistance && cmd != kOfficialRunTime) return std::nullopt;
+  return RowHeightShowingLabels(*table, path, *tableView_cellForRowAtIndexPath(table, path));
 }
 
 std::optional<ui::IndexPath> SettingsVC::tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {

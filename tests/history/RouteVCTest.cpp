@@ -207,6 +207,9 @@ TEST_F(RouteVCTest, TheDistancePickerStoresOnlyWhenTheRiderTurnedAWheel) {
       const std::int32_t routeID = addRoute("Loop " + std::to_string(++n), c.meters);
       RouteVC* vc = push(std::make_shared<RouteVC>(routeID, -1, false, false));
       EXPECT_EQ(vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{2, 1})->detailTextLabel()->text(), c.row);
+      if (!turn) {
+        EXPECT_EQ(RowLabelsCutShort(*vc->tableView()), std::vector<std::string>{});
+      }
       ASSERT_TRUE(driver_.selectRow(vc->tableView().get(), ui::IndexPath{2, 1}));
       runFor(1);
       auto* picker = dynamic_cast<NumberPickerVC*>(nav_->topViewController());

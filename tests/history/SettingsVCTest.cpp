@@ -74,10 +74,14 @@ class SettingsVCTest : public ::testing::Test {
     for (std::int32_t c = 0; c < p->picker()->numberOfComponents(); ++c)
       p->picker()->userSpin(c, p->picker()->selectedRowInComponent(c));
   }
-  // The value a row shows, on screen or not.
+  // The value a row shows, scrolled into view; its labels must show whole.
   static std::string detail(ui::TableViewController* vc, ui::IndexPath path) {
+    vc->view()->setFrame(gfx::RectMake(0, 0, 320, 367));
     vc->viewWillAppear(false);
-    return vc->tableView_cellForRowAtIndexPath(vc->tableView().get(), path)->detailTextLabel()->text();
+    ui::TableViewCell* cell = ShownCell(*vc->tableView(), path);
+    if (!cell) return "no cell";
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{});
+    return cell->detailTextLabel()->text();
   }
 
   TestHost host_;
