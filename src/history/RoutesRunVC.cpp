@@ -830,13 +830,13 @@ void RoutesRunVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  // The wheels round what they are given (a hundredth of a mile is 16 m) and may hold
-  // fewer digits than it: closed untouched, they leave the value as it was.
-  if (!picker->turned()) return;
   const std::int32_t measure = distanceMeasure();
   const double value = picker->doubleValue();
+  // The wheels round what they are given (a hundredth of a mile is 16 m) and may hold
+  // fewer digits than it: closed untouched, they leave the value as it was.
+  const bool untouched = !picker->turned();
   auto accept = [&](double* field, double newValue, std::int32_t bit) {
-    if (std::fabs(newValue - *field) < 1) return;
+    if (untouched || std::fabs(newValue - *field) < 1) return;
     *field = newValue;
     updateCalories();
     addRunEditFlags(bit);
@@ -849,7 +849,7 @@ void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
   } else if (picker == numberPickerVCDescent_.get()) {
     accept(&descent_, value / DistanceMinor(measure, 1), kRunEditFlagDescent);
   } else if (picker == numberPickerVCCalories_.get()) {
-    caloriesAccepted(gAppUseCalories ? value : value / gKilojoulesPerCalorie);
+    if (!untouched) caloriesAccepted(gAppUseCalories ? value : value / gKilojoulesPerCalorie);
   } else if (picker == numberPickerVCMaxSpeed_.get()) {
     maxSpeed_ = value == 0 ? 0 : value * (1 / SpeedMajor(measure, 1));
     minPace_ = ComputePaceFromSpeed(maxSpeed_);
