@@ -217,6 +217,12 @@ bool parseInt(const std::string& text, int* out) {
   return true;
 }
 
+// The table of the screen shown: a form presented over a list is drawn after it, so the last one found.
+ui::TableView* shownTable(const ui::Driver& driver) {
+  const std::vector<ui::View*> tables = driver.findAllByClass("UITableView");
+  return tables.empty() ? nullptr : dynamic_cast<ui::TableView*>(tables.back());
+}
+
 class ScriptHost {
  public:
   ScriptHost() {
@@ -292,9 +298,7 @@ class ScriptHost {
       int s, r;
       if (!need(2)) return false;
       if (!parseInt(w[1], &s) || !parseInt(w[2], &r)) return check(false, "row takes a section and a row: S R");
-      // The topmost table: a form presented over a list is drawn after it.
-      const std::vector<ui::View*> tables = driver.findAllByClass("UITableView");
-      auto* table = tables.empty() ? nullptr : dynamic_cast<ui::TableView*>(tables.back());
+      ui::TableView* table = shownTable(driver);
       if (!table) return check(false, "no table on screen");
       if (s < 0 || s >= table->numberOfSections() || r < 0 || r >= table->numberOfRowsInSection(s))
         return check(false, ns::format("no row %d %d", s, r));
@@ -306,7 +310,7 @@ class ScriptHost {
       for (int i = 0; i < 4; ++i)
         if (w.size() != 5 || !parseInt(w[static_cast<std::size_t>(i) + 1], &v[i]))
           return check(false, "move takes S R S2 R2");
-      auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
+      ui::TableView* table = shownTable(driver);
       if (!table) return check(false, "no table on screen");
       return check(driver.moveRow(table, ui::IndexPath{v[0], v[1]}, ui::IndexPath{v[2], v[3]}),
                    ns::format("row %d %d did not move", v[0], v[1]));
@@ -316,7 +320,7 @@ class ScriptHost {
       int s, r;
       if (!need(2)) return false;
       if (!parseInt(w[1], &s) || !parseInt(w[2], &r)) return check(false, cmd + " takes a section and a row: S R");
-      auto* table = dynamic_cast<ui::TableView*>(driver.findByClass("UITableView"));
+      ui::TableView* table = shownTable(driver);
       if (!table) return check(false, "no table on screen");
       if (s < 0 || s >= table->numberOfSections() || r < 0 || r >= table->numberOfRowsInSection(s))
         return check(false, ns::format("no row %d %d", s, r));

@@ -128,6 +128,9 @@ ui::TableViewCellStyle RouteVC::settingCellStyle(const ui::IndexPath& indexPath)
 void RouteVC::setUpSettingCell(ui::TableViewCell& cell, const ui::IndexPath& indexPath) {
   if (cell.style() == ui::kTableViewCellStyleValue1) {
     cell.setAccessoryType(ui::kTableViewCellAccessoryDisclosureIndicator);
+    // The values have no cap (1609.33 km is more than the picker's wheels hold): the title wraps so the
+    // value is shown whole.
+    cell.textLabel()->setNumberOfLines(0);
     if (indexPath.row == 1) {
       cell.textLabel()->setText(LocStr("RouteOfficialDistance"));
       cell.detailTextLabel()->setText(DistanceMajorString(gAppDistanceMeasure, officialDistance_, false, true, true));
@@ -226,17 +229,13 @@ void RouteVC::textFieldDidEndEditing(ui::TextField* textField) { textField->resi
 
 void RouteVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
   picker->setDoubleValue(DistanceMajor(gAppDistanceMeasure, officialDistance_));
-  numberPickerShown_ = picker->doubleValue();
 }
 
 void RouteVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  // The wheels hold a hundredth of a unit (10 m of a kilometre): closed
-  // untouched, they leave the stored metres as they were.
-  const double value = picker->doubleValue();
-  const bool untouched = numberPickerShown_ && *numberPickerShown_ == value;
-  numberPickerShown_.reset();
-  if (untouched) return;
-  const double meters = value / DistanceMajor(gAppDistanceMeasure, 1);
+  // The wheels hold a hundredth of a unit (10 m of a kilometre) and three digits
+  // before the point: closed untouched, they leave the stored metres as they were.
+  if (!picker->turned()) return;
+  const double meters = picker->doubleValue() / DistanceMajor(gAppDistanceMeasure, 1);
   if (std::fabs(meters - officialDistance_) >= 1) officialDistance_ = meters;
 }
 

@@ -83,7 +83,6 @@ class RouteVC : public ui::TableViewController,
   double officialRunTime_ = 0;
   std::shared_ptr<ui::TextField> routeNameTF_;
   std::shared_ptr<NumberPickerVC> numberPickerVCOfficialDistance_;
-  std::optional<double> numberPickerShown_;  // what the distance picker showed when it opened
   std::shared_ptr<TimePickerVC> timePickerVCOfficialRunTime_;
   std::shared_ptr<ui::BarButtonItem> saveButton_, cancelButton_;
   std::shared_ptr<ui::AlertView> nameExistsAlert_;

@@ -817,7 +817,6 @@ void RoutesRunVC::datePickerVCViewWillDisappear(DatePickerVC* picker) {
 
 void RoutesRunVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
   const std::int32_t measure = distanceMeasure();
-  numberPickerShown_.reset();
   if (picker == numberPickerVCDistance_.get())
     picker->setDoubleValue(DistanceMajor(measure, distance_));
   else if (picker == numberPickerVCAscent_.get())
@@ -828,16 +827,14 @@ void RoutesRunVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
     picker->setDoubleValue(gAppUseCalories ? calories_ : calories_ * gKilojoulesPerCalorie);
   else if (picker == numberPickerVCMaxSpeed_.get())
     picker->setDoubleValue(SpeedMajor(measure, maxSpeed_));
-  numberPickerShown_ = picker->doubleValue();
 }
 
 void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
   const std::int32_t measure = distanceMeasure();
   const double value = picker->doubleValue();
-  // The wheels round what they are given (a hundredth of a mile is 16 m): closed
-  // untouched, they leave the value as it was.
-  const bool untouched = numberPickerShown_ && *numberPickerShown_ == value;
-  numberPickerShown_.reset();
+  // The wheels round what they are given (a hundredth of a mile is 16 m) and may hold
+  // fewer digits than it: closed untouched, they leave the value as it was.
+  const bool untouched = !picker->turned();
   auto accept = [&](double* field, double newValue, std::int32_t bit) {
     if (untouched || std::fabs(newValue - *field) < 1) return;
     *field = newValue;

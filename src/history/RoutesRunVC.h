@@ -203,8 +203,6 @@ class RoutesRunVC : public ui::TableViewController,
   gfx::Font dataLabelFont_;
   gfx::Font dataLabelItalicsFont_;
   std::unique_ptr<RunSplits> runSplits_;
-  // What the open number picker showed when it appeared.
-  std::optional<double> numberPickerShown_;
 
   std::int32_t runDataExportType_ = -1;
   std::shared_ptr<ui::ActionSheet> emailActionSheet_;

@@ -360,7 +360,7 @@ void SettingsBadGPSTimeVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) 
 }
 
 void SettingsBadGPSTimeVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  if (picker != numberPickerVCPercentTime_.get()) return;
+  if (picker != numberPickerVCPercentTime_.get() || !picker->turned()) return;
   gBadGPSTimePercentTime = static_cast<std::int32_t>(picker->doubleValue());
   SettingsStore("badGPSTimePercentTime");
 }

@@ -9,6 +9,7 @@
 #include "foundation/Identity.h"
 #include "foundation/Units.h"
 #include "foundation/ui/ActivityIndicatorAlertView.h"
+#include "foundation/ui/ScreenHelpers.h"
 #include "history/CalendarSettingsVC.h"
 #include "history/SettingsAdvancedVC.h"
 #include "history/SettingsStopwatchVC.h"
@@ -234,7 +235,16 @@ std::shared_ptr<ui::TableViewCell> SettingsVC::tableView_cellForRowAtIndexPath(u
     default: break;
   }
   cell->detailTextLabel()->setText(detail);
+  // These values have no cap (1609.33 km is more than the picker's wheels hold): the title wraps so the
+  // value is shown whole.
+  if (cmd == kOfficialDistance || cmd == kOfficialRunTime) cell->textLabel()->setNumberOfLines(0);
   return cell;
+}
+
+std::optional<float> SettingsVC::tableView_heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
+  const std::int32_t cmd = cmdForIndexPath(path);
+  if (cmd != kOfficialDistance && cmd != kOfficialRunTime) return std::nullopt;
+  return RowHeightShowingLabels(*table, path, *tableView_cellForRowAtIndexPath(table, path));
 }
 
 std::optional<ui::IndexPath> SettingsVC::tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
@@ -345,7 +355,8 @@ void SettingsVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void SettingsVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  if (picker != numberPickerVCNewRouteOfficialDistance_.get()) return;
+  // Wheels left untouched may hold fewer digits than the stored distance in this unit.
+  if (picker != numberPickerVCNewRouteOfficialDistance_.get() || !picker->turned()) return;
   const double meters = picker->doubleValue() / DistanceMajor(gAppDistanceMeasure, 1.0);
   if (std::fabs(meters - gNewRouteOfficialDistance) < 1.0) return;
   gNewRouteOfficialDistance = meters;
@@ -443,7 +454,9 @@ void SettingsWeightVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void SettingsWeightVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
-  if (picker != numberPickerVCWeight_.get()) return;
+  // Three wheels cannot hold every weight of the other unit (999 kg is 2202 lb): left untouched, the
+  // weight stays as stored.
+  if (picker != numberPickerVCWeight_.get() || !picker->turned()) return;
   const double entered = picker->doubleValue();
   gWeight = gAppWeightMeasure == 0 ? entered * kKilogramsPerPound : entered;
   SettingsStore("weight");

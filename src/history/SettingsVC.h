@@ -46,6 +46,7 @@ class SettingsVC : public ui::TableViewController,
   std::int32_t tableView_numberOfRowsInSection(ui::TableView*, std::int32_t section) override;
   std::optional<std::string> tableView_titleForHeaderInSection(ui::TableView*, std::int32_t section) override;
   std::shared_ptr<ui::TableViewCell> tableView_cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+  std::optional<float> tableView_heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   std::optional<ui::IndexPath> tableView_willSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
   void tableView_didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 

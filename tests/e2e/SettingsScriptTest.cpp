@@ -165,4 +165,29 @@ TEST_F(SettingsScriptTest, TheEmailUpdatesTabAndItsSettings) {
   EXPECT_EQ(sqlDouble(db(), "SELECT emailUpdatesEnabled FROM emailUpdates"), 0);
 }
 
+// 999 kg, then pounds: the rows show 2202 lb, more than the weight picker's three wheels hold (they show
+// 202). Opened and left without a turn, the picker leaves the weight at 999 kg.
+TEST_F(SettingsScriptTest, AWeightTheWheelsCannotHoldSurvivesAnUntouchedVisit) {
+  const std::string open = "launch\ntap More\ntap Settings\nrow 1 1\n";
+  Result r = script("kg.script", open + "row 0 1\nrow 0 1\nrow 0 0\nspin 0 509\nspin 1 509\nspin 2 509\nback\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlDouble(db(), "SELECT weight FROM settings WHERE key=1"), 999);
+  r = script("lb.script", open + "row 0 1\nrow 0 0\nrow 0 0\nback\ndump\nback\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlDouble(db(), "SELECT weight FROM settings WHERE key=1"), 999);
+  const std::size_t main = r.out.rfind("> dump");
+  EXPECT_TRUE(has(r.out.substr(0, main), "text=\"Weight\" detail=\"2202\"")) << r.out;
+  EXPECT_TRUE(has(r.out.substr(main), "detail=\"2202 lb\"")) << r.out.substr(main);
+}
+
+// switch acts on the screen shown, as row does: the import settings presented over the import's
+// confirmation screen, whose table stays beneath.
+TEST_F(SettingsScriptTest, SwitchActsOnTheScreenShown) {
+  const std::string import = std::string(KELVO_TEST_FIXTURES) + "/import/no-times.gpx";
+  const Result r =
+      script("import.script", "launch\nimport " + import + "\nshow import\ntap Settings\nswitch 0 1\ndump\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(sqlInt(db(), "SELECT gpxImportUseLocalTimeZone FROM settings WHERE key=1"), 1);
+}
+
 }  // namespace KELVO_FILE_NS

@@ -160,7 +160,7 @@ TEST_F(RouteVCTest, AnUntouchedDistancePickerKeepsTheStoredMetres) {
 }
 
 // Distances the wheels cannot show exactly (a hundredth of the unit) survive an
-// untouched visit to the picker; a value spun on the wheels is taken.
+// untouched visit to the picker.
 TEST_F(RouteVCTest, TheDistancePickerRoundsOnlyWhatItWasGiven) {
   for (const double meters : {900.0, 1234.5, 42195.0}) {
     SCOPED_TRACE(meters);
@@ -179,18 +179,59 @@ TEST_F(RouteVCTest, TheDistancePickerRoundsOnlyWhatItWasGiven) {
     host_->dismissModalViewControllerAnimated(false);
     runFor(1);
   }
-  const std::int32_t routeID = addRoute("Spun", 900);
-  RouteVC* vc = push(std::make_shared<RouteVC>(routeID, -1, false, false));
-  ASSERT_TRUE(driver_.selectRow(vc->tableView().get(), ui::IndexPath{2, 1}));
-  runFor(1);
-  auto* picker = dynamic_cast<NumberPickerVC*>(nav_->topViewController());
-  ASSERT_NE(picker, nullptr);
-  picker->setDoubleValue(DistanceMajor(gAppDistanceMeasure, 2000));
-  const double expected = picker->doubleValue() / DistanceMajor(gAppDistanceMeasure, 1);
-  ASSERT_TRUE(driver_.tapBack());
-  runFor(1);
-  vc->saveAndExit();
-  EXPECT_NEAR(Route::routeWithRouteID(routeID)->officialDistance(), expected, 1e-6);
+}
+
+// The official distance at each end of the wheels in each unit, and a value of another unit with more digits
+// than the wheels hold: opened and left, the route keeps its distance exactly and the row shows it whole;
+// turned by one step (the last wheel on by one row), the wheels' value is saved.
+TEST_F(RouteVCTest, TheDistancePickerStoresOnlyWhenTheRiderTurnedAWheel) {
+  struct Case {
+    std::int32_t measure;  // 1 miles, 2 kilometres, 3 nautical miles
+    double meters;
+    const char* row;
+    double turned;
+  } cases[] = {
+      {2, 0, "0.00 km", 10},
+      {2, 999990, "999.99 km", 999900},
+      {1, 0, "0.00 mi", 16.09344},
+      {1, 1609327.90656, "999.99 mi", 1609183.0656},
+      {3, 0, "0.00 nmi", 18.52},
+      {3, 1851981.48, "999.99 nmi", 1851814.8},
+      {2, 1609327.9, "1609.33 km", 609340},  // 999.99 mi: wheels 609.33
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool turn : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.meters << " m in " << c.measure << (turn ? ", turned" : ", left"));
+      gAppDistanceMeasure = c.measure;
+      const std::int32_t routeID = addRoute("Loop " + std::to_string(++n), c.meters);
+      RouteVC* vc = push(std::make_shared<RouteVC>(routeID, -1, false, false));
+      EXPECT_EQ(vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{2, 1})->detailTextLabel()->text(), c.row);
+      if (!turn) {
+        EXPECT_EQ(RowLabelsCutShort(*vc->tableView()), std::vector<std::string>{});
+      }
+      ASSERT_TRUE(driver_.selectRow(vc->tableView().get(), ui::IndexPath{2, 1}));
+      runFor(1);
+      auto* picker = dynamic_cast<NumberPickerVC*>(nav_->topViewController());
+      ASSERT_NE(picker, nullptr);
+      const std::int32_t last = picker->picker()->numberOfComponents() - 1;
+      if (turn) {
+        ASSERT_TRUE(driver_.spin(picker->picker(), last, picker->picker()->selectedRowInComponent(last) + 1));
+      }
+      ASSERT_TRUE(driver_.tapBack());
+      runFor(1);
+      vc->saveAndExit();
+      runFor(1);
+      const double saved = Route::routeWithRouteID(routeID)->officialDistance();
+      if (turn) {
+        EXPECT_NEAR(saved, c.turned, 1e-6);
+      } else {
+        EXPECT_EQ(saved, c.meters);
+      }
+      host_->dismissModalViewControllerAnimated(false);
+      runFor(1);
+    }
+  }
 }
 
 // From a stored run's picker: the route saved on the add screen becomes the

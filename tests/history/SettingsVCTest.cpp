@@ -68,6 +68,21 @@ class SettingsVCTest : public ::testing::Test {
     set(picker);
     picker->viewWillDisappear(false);
   }
+  // The rider turns the wheels to the value.
+  static void turnTo(NumberPickerVC* p, double value) {
+    p->setDoubleValue(value);
+    for (std::int32_t c = 0; c < p->picker()->numberOfComponents(); ++c)
+      p->picker()->userSpin(c, p->picker()->selectedRowInComponent(c));
+  }
+  // The value a row shows, scrolled into view; its labels must show whole.
+  static std::string detail(ui::TableViewController* vc, ui::IndexPath path) {
+    vc->view()->setFrame(gfx::RectMake(0, 0, 320, 367));
+    vc->viewWillAppear(false);
+    ui::TableViewCell* cell = ShownCell(*vc->tableView(), path);
+    if (!cell) return "no cell";
+    EXPECT_EQ(LabelsCutShort(*cell), std::vector<std::string>{});
+    return cell->detailTextLabel()->text();
+  }
 
   TestHost host_;
 };
@@ -87,11 +102,11 @@ TEST_F(SettingsVCTest, EditsWriteTheirColumnsAtOnce) {
   EXPECT_EQ(setting("appDistanceMeasure"), 2);
 
   // Official distance: 0.5 km from 0 is written, 0.5004 km then is not.
-  usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { p->setDoubleValue(0.5); });
+  usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { turnTo(p, 0.5); });
   EXPECT_NEAR(setting("newRouteOfficialDistance"), 500, 1e-6);
   SQLStatement::executeWithSQL("UPDATE settings SET newRouteOfficialDistance=123 WHERE key=1");
   gNewRouteOfficialDistance = 500.4;
-  usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { p->setDoubleValue(0.5); });
+  usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { turnTo(p, 0.5); });
   EXPECT_EQ(setting("newRouteOfficialDistance"), 123);
   usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { p->setTime(0); });
   EXPECT_EQ(setting("newRouteOfficialTime"), 0);
@@ -117,7 +132,7 @@ TEST_F(SettingsVCTest, PoundsAreStoredAsKilogramsAndAFirstWeightOffersTheBackFil
   gAppWeightMeasure = 0;
   auto weight = std::make_shared<SettingsWeightVC>();
   weight->view();
-  usePicker<NumberPickerVC>(weight->openForRow(0), [](NumberPickerVC* p) { p->setDoubleValue(150); });
+  usePicker<NumberPickerVC>(weight->openForRow(0), [](NumberPickerVC* p) { turnTo(p, 150); });
   EXPECT_NEAR(setting("weight"), 68.0388555, 1e-7);
   EXPECT_NEAR(gWeight, 68.0388555, 1e-7);
   weight->viewWillAppear(false);
@@ -163,6 +178,86 @@ TEST_F(SettingsVCTest, TheWeightPickersRangeFollowsTheUnitShown) {
     weight->view();
     gWeight = heaviest;
     usePicker<NumberPickerVC>(weight->openForRow(0), [](NumberPickerVC* p) { EXPECT_EQ(p->intValue(), 999); });
+  }
+}
+
+// Every number picker of the settings screens at each end of its wheels, in each unit, and given a value
+// of another unit with more digits than its wheels hold: opened and left, the stored value stays exactly as
+// it was and its row shows it whole; turned by one step (the last wheel on by one row), the wheels' value
+// is stored.
+TEST_F(SettingsVCTest, APickerStoresOnlyWhenTheRiderTurnedAWheel) {
+  enum Picker { kWeight, kNewRouteDistance, kPercent };
+  struct Case {
+    Picker picker;
+    std::int32_t measure;  // weight: 0 pounds, 1 kilograms; distance: 1 miles, 2 kilometres, 3 nautical miles
+    double stored;         // kilograms, metres or percent
+    const char* row;       // the row's value
+    double turned;         // what is stored once the last wheel is turned on by one row
+  } cases[] = {
+      {kWeight, 1, 0, "0", 1},
+      {kWeight, 1, 1, "1", 2},
+      {kWeight, 1, 999, "999", 990},
+      {kWeight, 0, 0.45359237, "1", 0.90718474},
+      {kWeight, 0, 453.13877763, "999", 449.0564463},
+      {kWeight, 0, 999, "2202", 92.07925111},  // 2202 lb on three wheels: 202, then 203
+      {kNewRouteDistance, 2, 0, "0.00 km", 10},
+      {kNewRouteDistance, 2, 999990, "999.99 km", 999900},
+      {kNewRouteDistance, 1, 0, "0.00 mi", 16.09344},
+      {kNewRouteDistance, 1, 1609327.90656, "999.99 mi", 1609183.0656},
+      {kNewRouteDistance, 3, 0, "0.00 nmi", 18.52},
+      {kNewRouteDistance, 3, 1851981.48, "999.99 nmi", 1851814.8},
+      {kNewRouteDistance, 2, 1609327.9, "1609.33 km", 609340},              // 999.99 mi: wheels 609.33
+      {kNewRouteDistance, 1, 1851981.48, "1150.77 mi", 150.78 * 1609.344},  // 999.99 nmi: wheels 150.77
+      {kPercent, 0, 0, "0%", 1},
+      {kPercent, 0, 99, "99%", 90},
+      {kPercent, 0, 100, "100%", 1},  // from an older database: wheels 00
+  };
+  static constexpr const char* kColumns[] = {"weight", "newRouteOfficialDistance", "badGPSTimePercentTime"};
+  for (const Case& c : cases) {
+    for (const bool turn : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kColumns[c.picker] << " " << c.stored << " in " << c.measure
+                                      << (turn ? ", turned" : ", left"));
+      auto main = std::make_shared<SettingsVC>();
+      auto weight = std::make_shared<SettingsWeightVC>();
+      auto bad = std::make_shared<SettingsBadGPSTimeVC>();
+      std::shared_ptr<ui::ViewController> picker;
+      double* stored = nullptr;
+      if (c.picker == kWeight) {
+        gAppWeightMeasure = c.measure;
+        gWeight = c.stored;
+        picker = weight->openForRow(0);
+        stored = &gWeight;
+      } else if (c.picker == kNewRouteDistance) {
+        gAppDistanceMeasure = c.measure;
+        gNewRouteOfficialDistance = c.stored;
+        picker = main->openForCmd(12);
+        stored = &gNewRouteOfficialDistance;
+      } else {
+        gBadGPSTimePercentTime = static_cast<std::int32_t>(c.stored);
+        picker = bad->openForRow(2);
+      }
+      SettingsStore(kColumns[c.picker]);
+      usePicker<NumberPickerVC>(picker, [turn](NumberPickerVC* p) {
+        const std::int32_t last = p->picker()->numberOfComponents() - 1;
+        if (turn) p->picker()->userSpin(last, p->picker()->selectedRowInComponent(last) + 1);
+      });
+      const double now = stored ? *stored : gBadGPSTimePercentTime;
+      if (turn) {
+        EXPECT_NEAR(now, c.turned, 1e-6);
+        EXPECT_NEAR(setting(kColumns[c.picker]), c.turned, 1e-6);
+        continue;
+      }
+      EXPECT_EQ(now, c.stored);
+      EXPECT_EQ(setting(kColumns[c.picker]), c.stored);
+      if (c.picker == kWeight) {
+        EXPECT_EQ(detail(weight.get(), ui::IndexPath{0, 0}), c.row);
+        EXPECT_EQ(detail(main.get(), main->indexPathForCmd(3)).rfind(c.row, 0), 0u);
+      } else if (c.picker == kNewRouteDistance) {
+        EXPECT_EQ(detail(main.get(), main->indexPathForCmd(12)), c.row);
+      } else {
+        EXPECT_EQ(detail(bad.get(), ui::IndexPath{0, 2}), c.row);
+      }
+    }
   }
 }
 
@@ -239,7 +334,7 @@ TEST_F(SettingsVCTest, AdvancedChoicesAndTheSupportCode) {
   // The bad GPS percentage from its two wheels.
   auto bad = std::make_shared<SettingsBadGPSTimeVC>();
   bad->view();
-  usePicker<NumberPickerVC>(bad->openForRow(2), [](NumberPickerVC* p) { p->setIntValue(35); });
+  usePicker<NumberPickerVC>(bad->openForRow(2), [](NumberPickerVC* p) { turnTo(p, 35); });
   EXPECT_EQ(gBadGPSTimePercentTime, 35);
   EXPECT_EQ(setting("badGPSTimePercentTime"), 35);
   bad->viewWillAppear(false);

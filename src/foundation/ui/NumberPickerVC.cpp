@@ -70,7 +70,10 @@ std::shared_ptr<ui::View> NumberPickerVC::pickerView_viewForRow_forComponent_reu
   return makeRowLabel(rowText(row, component), gfx::kTextAlignmentCenter);
 }
 
-void NumberPickerVC::pickerView_didSelectRow_inComponent(ui::PickerView*, std::int32_t, std::int32_t) { updateText(); }
+void NumberPickerVC::pickerView_didSelectRow_inComponent(ui::PickerView*, std::int32_t, std::int32_t) {
+  turned_ = true;
+  updateText();
+}
 
 std::int64_t NumberPickerVC::wheelsValue() const {
   std::int64_t value = 0;
@@ -88,6 +91,7 @@ void NumberPickerVC::setWheelsValue(std::int64_t value) {
     picker_->selectRow_inComponent_animated(kMiddleRow + static_cast<std::int32_t>(value % 10), c, false);
     value /= 10;
   }
+  turned_ = false;
   updateText();
 }
 

@@ -38,6 +38,9 @@ class NumberPickerVC : public ui::ViewController, public ui::PickerViewDataSourc
   std::int32_t intValue();
   void setDoubleValue(double value);
   double doubleValue();
+  // The rider turned a wheel since the value was last set. The wheels may hold
+  // fewer digits than the value set, so a caller stores only a turned picker's value.
+  bool turned() const { return turned_; }
 
   std::int32_t placesLeft() const { return placesLeft_; }
   std::int32_t placesRight() const { return placesRight_; }
@@ -71,6 +74,7 @@ class NumberPickerVC : public ui::ViewController, public ui::PickerViewDataSourc
   std::shared_ptr<ui::TextField> textField_;
   std::shared_ptr<ui::Label> subtitle_;
   bool addedSubviews_ = false;
+  bool turned_ = false;
 };
 
 }  // namespace kelvo
