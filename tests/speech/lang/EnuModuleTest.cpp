@@ -202,6 +202,8 @@ TEST(EnuNumberTokens, AmountsUnitsAndSignsReadTheirWords) {
       {"$3.00", {{0, "3"}, {2, "00"}, {6, "$"}}, "P#NU#CHIFF2PL#03 P#CU#$"},
       {"$.5", {{2, "5"}, {6, "$"}}, "P#NU#CHIFF2PL#50 P#CU#$#C"},
       {"#8", {{0, "8"}, {6, "#"}}, "P#CU## P#NU#CHIFF2PL#08 P#CU#"},
+      // A number sign's zero is said, unlike an amount's.
+      {"#0", {{0, "0"}, {6, "#"}}, "P#CU## 0"},
       {"5 kg", {{0, "5"}, {8, "kg"}}, "P#NU#CHIFF2PL#05 P#CU#kg"},
       {"1 kg", {{0, "1"}, {8, "kg"}}, "P#NU#CHIFF2PL#01 P#CU#kgsing"},
       {"$5000000", {{0, "5000000"}, {6, "$"}}, "P#NU#CHIFF2PL#05 P#NU#MILLIONP P#CU#de P#CU#$"},

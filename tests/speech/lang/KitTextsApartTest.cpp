@@ -3,7 +3,8 @@
 // after it and every cent, decimals and telephone numbers read digit by digit, and a clock or date field no
 // clock or calendar has, read as the number it is. The texts of a group differ pairwise; none may be silent,
 // none may give another's phonemes, and none another's samples in either kind. An amount says its
-// currency and its minus however it is written.
+// currency, its minus and its cents however it is written, and a figure written with the decimal separator
+// of the voice's locale is read as one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "core/api/ZedezovSpeech.h"
 #include "core/front/BB_dbLs.h"
 #include "core/zedile/ZEDILE.h"
+#include "ns/Locale.h"
 #include "speech/AnalysedPhonemes.h"
 #include "support/voicekit/LanguageKit.h"
 
@@ -225,9 +227,56 @@ TEST_P(KitTextsApart, TextsThatDifferSoundApartInBothKinds) {
   }
 }
 
+// Apart: different sounds. Same: one sound. Swapped: another currency in the same words' places, so apart
+// in as many words.
+enum Relation { Apart, Same, Swapped };
+struct Pair {
+  std::string text, other;
+  Relation relation;
+};
+
+// Each pair of texts, as the speech API hands them on in the voice's code page, through the text analysis
+// and in both kinds of voice.
+void expectPairs(const kit::KitLanguage& l, const KitVoices& voices, const std::vector<Pair>& pairs) {
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voices.root});
+  const auto api = ZedezovSpeech::initWithVoice_license("diphone", {});
+  ASSERT_TRUE(api && api->engine());
+  std::string why;
+  kit::KitAnalysis analysis;
+  ASSERT_TRUE(analysis.open(voices.diphoneIni, &why)) << why;
+  Speaker speakers[2];
+  ASSERT_TRUE(speakers[0].start(voices.diphoneIni, ZEDILE_DIPHONE));
+  ASSERT_TRUE(speakers[1].start(voices.unitsIni, ZEDILE_UNITSEL));
+  const char* const kinds[2] = {"diphone", "unit selection"};
+  std::map<std::string, std::vector<std::int16_t>> heard[2];  // by text
+  auto samples = [&](int kind, const std::string& text) -> const std::vector<std::int16_t>& {
+    const auto known = heard[kind].find(text);
+    if (known != heard[kind].end()) return known->second;
+    return heard[kind][text] = speakers[kind].say(text);
+  };
+  for (const Pair& p : pairs) {
+    const std::string text = api->ConvertStringToTTSencoding(p.text), other = api->ConvertStringToTTSencoding(p.other);
+    const std::string phonemes = analysis.phonemes(text), otherPhonemes = analysis.phonemes(other);
+    EXPECT_NE(phonemes, "") << l.name << ": \"" << p.text << "\" is silent";
+    const bool same = p.relation == Same;
+    EXPECT_TRUE((phonemes == otherPhonemes) == same)
+        << l.name << ": \"" << p.text << "\" and \"" << p.other << "\"" << (same ? " differ" : " sound alike") << ": "
+        << phonemes << " / " << otherPhonemes;
+    if (p.relation == Swapped) {
+      EXPECT_EQ(kit::blankWords(analysis.words(text)).size(), kit::blankWords(analysis.words(other)).size())
+          << l.name << ": \"" << p.text << "\" and \"" << p.other
+          << "\" say their currencies in other places: " << analysis.words(text) << " / " << analysis.words(other);
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+      EXPECT_TRUE((samples(kind, text) == samples(kind, other)) == same)
+          << l.name << ", " << kinds[kind] << ": \"" << p.text << "\" and \"" << p.other << "\""
+          << (same ? " give different samples" : " give the same samples");
+    }
+  }
+}
+
 // An amount says its currency and its minus however it is written: the euro or the dollar sign before it or
-// after it, a hyphen or the minus sign before it. Each text reaches the engine as the speech API hands it on,
-// in the voice's code page.
+// after it, a hyphen or the minus sign before it.
 TEST_P(KitTextsApart, AnAmountSaysItsCurrencyAndItsMinusInBothKinds) {
   const kit::KitLanguage& l = GetParam();
   const KitVoices& voices = kitVoices(l);
@@ -235,14 +284,7 @@ TEST_P(KitTextsApart, AnAmountSaysItsCurrencyAndItsMinusInBothKinds) {
   const std::string euro = "\xE2\x82\xAC", minus = "\xE2\x88\x92";
   const std::string point = l.english ? "." : ",";
   const std::string cents = "12" + point + "50", small = "3" + point + "60";
-  // Apart: different sounds. Same: one sound. Swapped: another currency in the same words' places, so apart
-  // in as many words.
-  enum Relation { Apart, Same, Swapped };
-  struct Pair {
-    std::string text, other;
-    Relation relation;
-  };
-  const Pair pairs[] = {
+  const std::vector<Pair> pairs = {
       // The currency is said, and which.
       {euro + "12", "12", Apart},
       {euro + "12", "$12", Swapped},
@@ -265,35 +307,118 @@ TEST_P(KitTextsApart, AnAmountSaysItsCurrencyAndItsMinusInBothKinds) {
       {"-$0.50", "$0.50", Apart},
       {"-$0.50", "-$0.05", Apart},
   };
-  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voices.root});
-  const auto api = ZedezovSpeech::initWithVoice_license("diphone", {});
-  ASSERT_TRUE(api && api->engine());
-  std::string why;
-  kit::KitAnalysis analysis;
-  ASSERT_TRUE(analysis.open(voices.diphoneIni, &why)) << why;
-  Speaker speakers[2];
-  ASSERT_TRUE(speakers[0].start(voices.diphoneIni, ZEDILE_DIPHONE));
-  ASSERT_TRUE(speakers[1].start(voices.unitsIni, ZEDILE_UNITSEL));
-  const char* const kinds[2] = {"diphone", "unit selection"};
-  for (const Pair& p : pairs) {
-    const std::string text = api->ConvertStringToTTSencoding(p.text), other = api->ConvertStringToTTSencoding(p.other);
-    const std::string phonemes = analysis.phonemes(text), otherPhonemes = analysis.phonemes(other);
-    EXPECT_NE(phonemes, "") << l.name << ": \"" << p.text << "\" is silent";
-    const bool same = p.relation == Same;
-    EXPECT_TRUE((phonemes == otherPhonemes) == same)
-        << l.name << ": \"" << p.text << "\" and \"" << p.other << "\"" << (same ? " differ" : " sound alike") << ": "
-        << phonemes << " / " << otherPhonemes;
-    if (p.relation == Swapped) {
-      EXPECT_EQ(kit::blankWords(analysis.words(text)).size(), kit::blankWords(analysis.words(other)).size())
-          << l.name << ": \"" << p.text << "\" and \"" << p.other
-          << "\" say their currencies in other places: " << analysis.words(text) << " / " << analysis.words(other);
+  expectPairs(l, voices, pairs);
+}
+
+// However the sign of either currency stands, before the amount or after it, glued to it or set apart by a
+// blank or a no-break space, and with a whole part or without one, the amount says its currency, its minus
+// and every cent: a sign set apart reads as the same sign glued on that side does.
+TEST_P(KitTextsApart, EveryWayAnAmountIsWrittenSaysItsCurrencyMinusAndCents) {
+  const kit::KitLanguage& l = GetParam();
+  const KitVoices& voices = kitVoices(l);
+  ASSERT_EQ(voices.why, "");
+  const std::string euro = "\xE2\x82\xAC", minus = "\xE2\x88\x92", noBreak = "\xC2\xA0";
+  const std::string point = l.english ? "." : ",";
+  const std::string signs[2] = {"$", euro};
+  std::vector<Pair> pairs;
+  for (int i = 0; i < 2; ++i) {
+    const std::string &sign = signs[i], &other = signs[1 - i];
+    for (const std::string& amount : {"12" + point + "50", std::string("12"), point + "50"}) {
+      const std::string before = sign + amount, after = amount + " " + sign;
+      for (const Pair& p : std::vector<Pair>{{sign + " " + amount, before, Same},
+                                             {sign + noBreak + amount, before, Same},
+                                             {amount + sign, after, Same},
+                                             {amount + noBreak + sign, after, Same},
+                                             {before, other + amount, Swapped},
+                                             {sign + " " + amount, other + " " + amount, Swapped},
+                                             {after, amount + " " + other, Swapped},
+                                             {amount + sign, amount + other, Swapped}})
+        pairs.push_back(p);
+      for (const std::string& written : {before, sign + " " + amount, after, amount + sign}) {
+        pairs.push_back({written, amount, Apart});
+        pairs.push_back({"-" + written, written, Apart});
+        pairs.push_back({"-" + written, "-" + amount, Apart});
+        pairs.push_back({minus + written, "-" + written, Same});
+      }
     }
-    for (int kind = 0; kind < 2; ++kind) {
-      EXPECT_TRUE((speakers[kind].say(text) == speakers[kind].say(other)) == same)
-          << l.name << ", " << kinds[kind] << ": \"" << p.text << "\" and \"" << p.other << "\""
-          << (same ? " give different samples" : " give the same samples");
+    // Every cent without a whole part, a single decimal tens of cents.
+    for (const Pair& p : std::vector<Pair>{{sign + point + "50", sign + point + "05", Apart},
+                                           {sign + point + "50", sign + point + "51", Apart},
+                                           {sign + " " + point + "07", sign + " " + point + "08", Apart},
+                                           {sign + point + "5", sign + point + "50", Same},
+                                           {"-" + sign + point + "5", "-" + sign + point + "50", Same},
+                                           {point + "50 " + sign, point + "05 " + sign, Apart},
+                                           {point + "50" + sign, point + "51" + sign, Apart}})
+      pairs.push_back(p);
+  }
+  if (std::string(l.code) == "enu") {
+    // An amount of no whole part is one of none: every cent, as "$0.50" reads.
+    for (const std::string cents : {"50", "05", "99"}) {
+      pairs.push_back({"$." + cents, "$0." + cents, Same});
+      pairs.push_back({"-$." + cents, "-$0." + cents, Same});
+    }
+    pairs.push_back({"$.5", "$0.50", Same});
+  }
+  if (l.english) {
+    // English writes "#" before a number for the word "number": it is said first, and the number read whole.
+    std::string why;
+    {
+      kit::KitAnalysis analysis;
+      ASSERT_TRUE(analysis.open(voices.diphoneIni, &why)) << why;
+      // The words' keys, without their natures.
+      auto keys = [&](const std::string& text) {
+        std::string out;
+        for (const std::string& word : kit::blankWords(analysis.words(text)))
+          out += (out.empty() ? "" : " ") + word.substr(0, word.rfind('/'));
+        return out;
+      };
+      for (const std::string number : {"8", "125", "1", "0"}) {
+        const std::string words = keys("#" + number);
+        EXPECT_EQ(words, "P#CU## " + keys(number)) << l.name << ": \"#" << number << "\" says " << words;
+      }
+    }
+    for (const Pair& p : std::vector<Pair>{
+             {"#8", "8", Apart}, {"#8", "#9", Apart}, {"#8", "$8", Apart}, {"#12 mama", "12 mama", Apart}})
+      pairs.push_back(p);
+  }
+  expectPairs(l, voices, pairs);
+}
+
+// An announcement writes a figure's decimals after its locale's decimal separator ("Speed, 9.95 kilometers per
+// hour" in Mexico and the United States, "9,95" in Spain): the voice of that locale reads it as one number with
+// its decimal word, not as two numbers.
+TEST_P(KitTextsApart, TheDecimalSeparatorOfTheVoicesLocaleReadsAsADecimal) {
+  const kit::KitLanguage& l = GetParam();
+  const KitVoices& voices = kitVoices(l);
+  ASSERT_EQ(voices.why, "");
+  std::string locale = kit::kitLanguageLocale(l).isoCode;
+  std::replace(locale.begin(), locale.end(), '-', '_');
+  const std::string separator = ns::Locale::localeWithLocaleIdentifier(locale).decimalSeparator();
+  auto announced = [](const std::string& figure) { return "Speed, " + figure + " kilometers per hour"; };
+  const std::string figure = announced("9" + separator + "95");
+  {
+    ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voices.root});
+    const auto api = ZedezovSpeech::initWithVoice_license("diphone", {});
+    ASSERT_TRUE(api && api->engine());
+    const std::string text = api->ConvertStringToTTSencoding(figure);
+    std::string why;
+    const std::map<int, int> tokens = kit::voiceWordsPerToken(voices.diphoneIni, text, &why);
+    ASSERT_EQ(why, "");
+    const std::size_t whole = text.find('9'), decimals = text.find("95");
+    ASSERT_NE(decimals, std::string::npos) << locale << ": " << text;
+    EXPECT_GE(tokens.count(static_cast<int>(whole)) ? tokens.at(static_cast<int>(whole)) : 0, 3)
+        << l.name << " (" << locale << "): \"" << figure << "\" reads no decimal at its figure";
+    for (std::size_t at = whole + 1; at < decimals + 2; ++at) {
+      EXPECT_EQ(tokens.count(static_cast<int>(at)), 0U)
+          << l.name << " (" << locale << "): \"" << figure << "\" reads a word of its own at " << at;
     }
   }
+  expectPairs(l, voices,
+              {{figure, announced("9 95"), Apart},
+               {figure, announced("995"), Apart},
+               {figure, announced("9" + separator + "96"), Apart},
+               {figure, announced("9" + separator + "59"), Apart},
+               {figure, announced("9" + separator + "5"), Apart}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KitTextsApart, ::testing::ValuesIn(kit::kitLanguages()),

@@ -94,6 +94,10 @@ void logLookup(void* data, const NLPE_Context* context, const char* key, int nat
   if (context != log->context) return;
   // Case entries (nature 5) are raw bytes, not words: the readers fall back without them.
   if (nature == 5 || !key || !*key || literalEntries().count(key)) return;
+  // A number sign ("#8") leaves an amount of no currency: the keys of a currency without a name have no word.
+  for (const char* nameless : {"P#CU#", "P#CU#sing", "P#CU##C", "P#CU##Csing"}) {
+    if (std::strcmp(key, nameless) == 0) return;
+  }
   for (const char* p = key; *p; ++p) {
     if (*p == '\t' || *p == '\n' || *p == '\r' || *p == ' ') return;
   }
@@ -299,6 +303,12 @@ std::string kitGroupedNumber(const KitLanguage& l, const std::string& digits) {
   return out;
 }
 
+std::string kitDecimalPoints(const KitLanguage& l) {
+  if (l.english) return ".";
+  const std::string code = l.code;
+  return code == "spm" || code == "spu" ? ",." : ",";
+}
+
 char kitEuro(int codePage) { return codePage == 1251 ? '\x88' : '\x80'; }
 
 std::vector<std::pair<std::uint8_t, std::uint8_t>> kitLetterRanges(int codePage) {
@@ -341,17 +351,28 @@ std::string kitLanguageRules(const KitLanguage& l) {
   if (kitWritesHourH(l)) time += " | @hh 'h' @mm";
   // An amount takes its minus sign into its token, where its reader says it.
   const std::string minus = "'-'? ";
-  // A currency sign before the amount ("$3.60", "$3,60") or after it ("12 €", "12,50 €") makes an amount in
-  // every language, its cents after the language's decimal point (and after a point too with the sign
-  // before); a reader that tells the two places apart takes the sign before at an entry of its own.
+  // A currency sign before the amount or after it, glued to it or set apart by a blank ("$3.60", "$ 3.60",
+  // "12,50 €", "12,50€"), makes an amount in every language, with a whole part or without ("$.50", ",50 €"),
+  // its cents after the language's decimal point (and after a point too with the sign before); a reader that
+  // tells the two places apart takes the sign before at an entry of its own. English writes "#" before a
+  // number as its number sign ("#8"), never after one.
   const std::string before = std::string(" ") + l.numberList + " ";
   const std::string pre = before.find(" pre ") != std::string::npos ? "@pre" : "@cur";
-  const std::string signs = "'$' | '" + std::string(1, kitEuro(l.codePage)) + "'\n";
-  const std::string point = l.english ? "'.'" : "','";
-  const std::string number = "rule number = " + minus + pre + " @int '.' @dec | " +
-                             (l.english ? "" : minus + pre + " @int ',' @dec | ") + minus + pre + " @int | " + minus +
-                             "@int " + point + " @dec space @cur | " + minus + "@int space @cur | @int " + point +
-                             " @dec | @int";
+  const std::string signs = "'$' | '" + std::string(1, kitEuro(l.codePage)) + "'" + (l.english ? " | '#'" : "") + "\n";
+  const std::string after = l.english ? "~!'#' @cur" : "@cur";
+  std::vector<std::string> points;
+  for (const char p : kitDecimalPoints(l)) points.push_back("'" + std::string(1, p) + "'");
+  std::vector<std::string> forms;
+  const std::vector<std::string> pointsBefore =
+      l.english ? std::vector<std::string>{"'.'"} : std::vector<std::string>{"'.'", "','"};
+  for (const std::string& p : pointsBefore) forms.push_back(minus + pre + " space? @int? " + p + " @dec");
+  forms.push_back(minus + pre + " space? @int");
+  for (const std::string& p : points) forms.push_back(minus + "@int? " + p + " @dec space? " + after);
+  forms.push_back(minus + "@int space? " + after);
+  for (const std::string& p : points) forms.push_back("@int " + p + " @dec");
+  forms.push_back("@int");
+  std::string number = "rule number =";
+  for (const std::string& f : forms) number += (number.back() == '=' ? " " : " | ") + f;
   // A minus before any other number is a sign of its own, read as one; a hyphen after a digit, a letter or a
   // day's or month's dot (8-9, x-5, 3.-5.5.) is not.
   const std::string sign = "rule math = ~!digit ~!lower ~!'.' '-' ~digit\n";
@@ -416,6 +437,8 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
     for (const char* amount : {"12.50", "1", "0.01", "0.07", "1000000.99"})
       texts.push_back("\x80" + std::string(amount));
     for (const char* t : {"12.50 \x80", "1 \x80"}) texts.push_back(t);
+    // An amount without a whole part, and the number sign.
+    for (const char* t : {"$.50", "$.01", "\x80.50", ".50 \x80", "#8", "#1"}) texts.push_back(t);
   } else {
     for (const char* t :
          {"3,5", "12,50 \x80", "1 \x80", "14.3.2015", "1.12.1999", "14/3/2015", "0,05", "0,07 \x80", "1000000,99 \x80"})
@@ -427,6 +450,8 @@ std::vector<std::string> kitLanguageTexts(const KitLanguage& l) {
                           "\x80"
                           "1"})
       texts.push_back(t);
+    // An amount without a whole part.
+    for (const char* t : {"$.50", "$.01", "\x80,50", ",50 \x80", ",01 $"}) texts.push_back(t);
   }
   // Every hour of the clock, whole and with minutes: a reader may say each by a key of its own, and a whole
   // hour with a word of its own (the English "o'clock" after noon and before).

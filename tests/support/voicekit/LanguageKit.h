@@ -61,6 +61,9 @@ bool kitWritesHourH(const KitLanguage& language);
 char kitGroupSeparator(const KitLanguage& language);
 // The number (plain digits) written with the language's grouping.
 std::string kitGroupedNumber(const KitLanguage& language, const std::string& digits);
+// The decimal separators the language writes a number's decimals with: "." in English, "," in the others,
+// and both in Mexican and US Spanish, whose locales write the point.
+std::string kitDecimalPoints(const KitLanguage& language);
 // The euro sign in the code page: 0x88 in Windows-1251, where 0x80 is a letter; 0x80 in the others.
 char kitEuro(int codePage);
 // The character ranges of the language's rules: the kit's a-z, A-Z and 0-9 (classes 1 to 3), then the runs

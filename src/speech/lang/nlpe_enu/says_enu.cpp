@@ -446,15 +446,17 @@ int sayNum_enu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const EnuNumberParts& 
   const bool hasDecimals = p.decimals && !decimals.empty();
   bool hasCurrency = p.currency != nullptr;
   std::string currency = p.currency ? p.currency : "";
-  if (hasCurrency &&
-      (currency == "#" || currency == "N." || currency == "n." || currency == "Nn." || currency == "nn.")) {
+  const bool numberSign = hasCurrency && (currency == "#" || currency == "N." || currency == "n." ||
+                                          currency == "Nn." || currency == "nn.");
+  if (numberSign) {
     say(c, s, "P#CU#" + currency, 0);
     currency.clear();
   }
   const bool magnitude = p.magnitude != nullptr;
   if (hasInteger) {
     const int mode = p.ordinal ? 1 : 0;
-    if (!hasCurrency || integer != "0") {
+    // An amount of no dollars says none, but the number a number sign marks is said whatever it is ("#0").
+    if (!hasCurrency || numberSign || integer != "0") {
       if (integer[0] == '0') {
         spell(c, s, integer);
       } else {
