@@ -58,16 +58,6 @@ std::vector<RideComparison> comparisons(std::int32_t runID) {
 // Real seconds between tries of a stop or resume that waits for the database.
 constexpr double kHeldRetry = 0.2;
 
-// How long a ride goes on with its saves held back by another process's lock
-// before it ends; KELVO_RIDE_BUSY_LIMIT (seconds) sets another.
-double busyLimit() {
-  constexpr double kRideBusyLimit = 300;
-  const char* text = std::getenv("KELVO_RIDE_BUSY_LIMIT");
-  char* end = nullptr;
-  const double limit = text ? std::strtod(text, &end) : 0;
-  return text && end != text && !*end && std::isfinite(limit) && limit > 0 ? limit : kRideBusyLimit;
-}
-
 double total(const std::vector<std::pair<std::string, double>>& totals, const char* name) {
   for (const auto& [column, value] : totals)
     if (column == name) return value;
@@ -238,7 +228,7 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
                    : ns::format(
                          "the database was locked by another process for longer than kelvo waits (%.0f s); "
                          "the ride ends here, with what was stored",
-                         SQLStatement::busyTimeoutMilliseconds() / 1000.0);
+                         SQLStatement::lockWaitBound());
       listener_.rideNote(text);
       throw kelvo::Exception(kEndedAndSaid, text);
     }
@@ -254,7 +244,8 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
 
 RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, bool keep) {
   ns::RunLoop& loop = ns::RunLoop::main();
-  const double busyBound = busyLimit();
+  // The same bound as every other wait of the ride's command, counted from when the lock began.
+  const double busyBound = SQLStatement::lockWaitBound();
   // Counted from when another process took the database: the file is looked at every second of the ride
   // (checkHeld), not only when a save finds it taken.
   const auto tooLongBusy = [&] {
@@ -349,7 +340,7 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
   if (keep) {
     // No live line is due any more: the stop (its moment taken first) may wait
     // for the database now, within what is left of the bound.
-    SQLStatement::setKeptWritesWait(static_cast<int>((busyBound - SQLStatement::heldAge()) * 1000));
+    SQLStatement::setKeptWritesWait(true);
   }
   Model::stopAndWarn(true);
   if (keep) {

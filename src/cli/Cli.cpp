@@ -232,11 +232,14 @@ std::string failureText(const std::exception& e, bool withName) {
     case kelvo::SQLStatement::FailureKind::diskFull:
       return "the disk is full: nothing more can be written to the home; make room on it and try again";
     case kelvo::SQLStatement::FailureKind::locked:
-      return "the database was held locked by another program (a backup or a database shell, say) for longer "
-             "than kelvo waits";
+      return ns::format(
+          "the database was held locked by another program (a backup or a database shell, say) for longer than "
+          "kelvo waits (%g s)",
+          kelvo::SQLStatement::lockWaitBound());
     case kelvo::SQLStatement::FailureKind::damaged:
       return "the database is damaged and cannot be read through (the log has the details); keep a copy of it "
              "and put back your last backup of the home";
+    case kelvo::SQLStatement::FailureKind::notAFile: return raised->reason();
     case kelvo::SQLStatement::FailureKind::other: break;
   }
   return withName ? raised->name() + ": " + raised->reason() : raised->reason();

@@ -587,8 +587,11 @@ int rideRun(const std::string& command, RideOptions o) {
     if (const int signal = cli::RideSignals::caught()) cli::RideSignals::endBy(signal);
     app.release();
   } catch (const kelvo::Exception& e) {
+    // A ride stored before the failure stays stored: said with it.
+    const std::string done = cli::RideSignals::doneSoFar();
     if (e.name() != RideDriver::kEndedAndSaid)
-      std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str());
+      std::fprintf(stderr, "kelvo %s: %s%s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str(),
+                   done.empty() ? "" : ("; " + done).c_str());
     else
       SQLStatement::stopWaitingForLocks();  // the database is still held: the release does not wait for it again
     if (transaction && gSQL) SQLStatement::rollback();

@@ -417,6 +417,10 @@ int runCommand(int argc, char** argv, std::string* named) {
     kelvo::SQLStatement::setPrivateCopy(true);
     ns::setHomeReadOnly(true);
   }
+  // A ride's command waits for another program's lock as a ride under way does, from its launch on: one
+  // started while the database is held waits for it as one held meanwhile would.
+  if (command == "ride" || command == "replay")
+    kelvo::SQLStatement::setLockWaitBound(kelvo::SQLStatement::rideLockWaitLimit());
   const bool clearsHome = !readsOnly && !leavesHomeAsFound;
   if (clearsHome) clearWhatEndedCommandsLeft();
   ns::PausePoints::reach("home-ready");

@@ -1,6 +1,9 @@
 #include "storage/SQLFaultVFS.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +13,9 @@
 #include <string_view>
 
 #include "ns/DiskFaults.h"
+#include "ns/Format.h"
+#include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 
 namespace kelvo {
 namespace {
@@ -112,10 +118,34 @@ sqlite3_io_methods makeMethods(int version) {
 
 sqlite3_io_methods gMethods[3] = {makeMethods(1), makeMethods(2), makeMethods(3)};
 
+std::mutex gRefusalMutex;
+std::string gRefusal;
+
+// What stands at `name`, looked at without following a link or waiting on a FIFO: "" for a regular file or
+// nothing, else why it is not used. SQLite's own open then takes no link either.
+std::string notUsable(const char* name) {
+  if (!name || !*name) return "";
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? "it is a symbolic link, not a regular file" : "";
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? "" : ns::notRegularFileReason(st.st_mode);
+}
+
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   FaultFile* ff = self(f);
   ff->base.pMethods = nullptr;
   ff->path = nullptr;
+  try {
+    if (const std::string why = notUsable(name); !why.empty()) {
+      const std::lock_guard<std::mutex> lock(gRefusalMutex);
+      gRefusal = ns::format("%@: %@", ns::pathThroughDescriptor(name), why);
+      return SQLITE_CANTOPEN;
+    }
+  } catch (...) {
+    return SQLITE_NOMEM;
+  }
   sqlite3_file* real = ff->real();
   std::memset(real, 0, static_cast<std::size_t>(gReal->szOsFile));
   int rc = gReal->xOpen(gReal, name, real, flags, outFlags);
@@ -167,6 +197,13 @@ int xGetLastError(sqlite3_vfs*, int n, char* out) { return gReal->xGetLastError(
 int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return gReal->xCurrentTimeInt64(gReal, out); }
 
 }  // namespace
+
+std::string takeDatabaseFileRefusal() {
+  const std::lock_guard<std::mutex> lock(gRefusalMutex);
+  std::string refusal;
+  refusal.swap(gRefusal);
+  return refusal;
+}
 
 void installFaultableDatabaseFiles() {
   static std::once_flag once;

@@ -232,7 +232,7 @@ void SQLStatement::openDatabase() {
   installFaultableDatabaseFiles();
   std::string path = databasePathToOpen();
   if (gPrivateCopy) {
-    sqlite3* db = openCopyInMemory(path, busyTimeoutMilliseconds());
+    sqlite3* db = openCopyInMemory(path, static_cast<int>(lockWaitBound() * 1000));
     watchTables(db);
     gSQL = db;
     return;
@@ -256,13 +256,18 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
-    // What stands there instead of a file (a FIFO, a folder) is said as what it is, not as SQLite's number.
+    // What stands there instead of a file (a FIFO, a folder, a link) is said as what it is, not as SQLite's
+    // number.
+    if (const std::string refusal = takeDatabaseFileRefusal(); !refusal.empty()) {
+      applog("SQLStatement", "failed to open database: %@", refusal);
+      throw Exception(kNotAFile, "the database cannot be used: " + refusal);
+    }
     if (const std::string why = ns::readProblem(path); !why.empty())
       applogWithException("SQLStatement", "failed to open database: %@", why);
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).
-  sqlite3_busy_timeout(db, busyTimeoutMilliseconds());
+  waitOnLocks(db);
   watchTables(db);
   gSQL = db;
 }
@@ -332,7 +337,7 @@ bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* probl
   if (sqlite3_open_v2(ns::heldInputPath(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     found = ns::format("cannot open it: %s", db ? sqlite3_errmsg(db) : "out of memory");
   } else {
-    sqlite3_busy_timeout(db, busyTimeoutMilliseconds());
+    sqlite3_busy_timeout(db, static_cast<int>(lockWaitBound() * 1000));
     // Only the first problem is reported.
     auto firstText = [db](const char* sql, std::string* text) {
       sqlite3_stmt* stmt = nullptr;
@@ -349,7 +354,15 @@ bool SQLStatement::checkDatabaseFile(const std::string& path, std::string* probl
       return row;
     };
     std::string text;
-    if (!firstText("PRAGMA quick_check", &text)) {
+    const bool read = firstText("PRAGMA quick_check", &text);
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (!read && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) {
+      // A sound file another program holds is not called damaged: it is said to be held.
+      found = ns::format(
+          "it is locked by another program (a backup or a database shell, say) for longer than kelvo waits "
+          "(%g s); try again once it is free",
+          lockWaitBound());
+    } else if (!read) {
       found = ns::format("it is not a database (%@)", text);
     } else if (text != "ok") {
       found = ns::format("it is damaged (%@)", text);

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,7 @@
 #include "storage/Route.h"
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
+#include "storage/SQLFaultVFS.h"
 #include "storage/SQLHeldTransaction.h"
 #include "storage/SQLTransaction.h"
 #include "xml/PropertyList.h"
@@ -196,6 +199,32 @@ void noteHeld() {
   if (keepState().since == 0) keepState().since = std::max(ns::Clock::monotonicSeconds(), 1e-9);
 }
 
+// How the main connection waits on another process's lock (SQLStatement::setLockWaitBound).
+struct LockWait {
+  double bound = -1;  // seconds; below 0, busyTimeoutMilliseconds()
+  bool stopped = false;
+  bool keptMayWait = false;
+};
+LockWait& lockWait() {
+  static LockWait wait;
+  return wait;
+}
+
+// SQLite's busy handler for the main connection: one bound from when the lock was first found, not one per
+// statement, so that a command whose statements each find the lock waits no longer in all than one would.
+int waitOnLock(void*, int count) {
+  const LockWait& w = lockWait();
+  if (w.stopped || (keepState().on && !w.keptMayWait)) return 0;
+  noteHeld();
+  const double left = SQLStatement::lockWaitBound() - SQLStatement::heldAge();
+  if (left <= 0) return 0;
+  // Soon at first, as a short lock is the common one; then a tenth of a second, which costs the other
+  // program nothing.
+  const double pause = std::min(left, count < 10 ? 0.005 * (count + 1) : 0.1);
+  ::usleep(static_cast<useconds_t>(pause * 1e6));
+  return 1;
+}
+
 const char* connectionErrorMessage() { return gSQL ? sqlite3_errmsg(gSQL) : "no database connection"; }
 
 bool isSuccess(int rc) { return rc == SQLITE_OK; }
@@ -265,6 +294,11 @@ void SQLStatement::detach() {
 }
 
 void SQLStatement::failWith(const std::string& message) const {
+  // A journal that is no regular file is said as what it is, not as SQLite's "disk I/O error".
+  if (const std::string refusal = takeDatabaseFileRefusal(); !refusal.empty()) {
+    applog("SQLStatement", "%@, sql=\"%@\": %@", message, sqlText_, refusal);
+    throw Exception(kNotAFile, "the database cannot be used: " + refusal);
+  }
   applogWithException("SQLStatement", "%@, sql=\"%@\", sqlite3_errmsg=\"%s\"", message, sqlText_,
                       connectionErrorMessage());
 }
@@ -513,6 +547,8 @@ int SQLStatement::step() {
   if (sqlite3Stmt_ && mayWriteUnseen(sqlite3Stmt_, sqlText_)) moveAllTableGenerations();
   int rc = sqlite3Stmt_ ? sqlite3_step(sqlite3Stmt_) : SQLITE_MISUSE;
   active_ = true;
+  // Got through: whatever held the database has let go, and the next lock is counted from its own start.
+  if (!keepState().on && !isBusy(rc)) keepState().since = 0;
   if (keepable && isBusy(rc)) {
     sqlite3_reset(sqlite3Stmt_);
     if (keepThisWrite()) return SQLITE_DONE;
@@ -768,6 +804,22 @@ int SQLStatement::rollback() {
 
 std::int32_t SQLStatement::transactionDepth() { return gSQLGlobals ? gSQLGlobals->transactionDepth : 0; }
 
+double SQLStatement::rideLockWaitLimit() {
+  constexpr double kRideBusyLimit = 300;
+  const char* text = std::getenv("KELVO_RIDE_BUSY_LIMIT");
+  char* end = nullptr;
+  const double limit = text ? std::strtod(text, &end) : 0;
+  return text && end != text && !*end && std::isfinite(limit) && limit > 0 ? limit : kRideBusyLimit;
+}
+
+void SQLStatement::setLockWaitBound(double seconds) { lockWait().bound = seconds; }
+
+double SQLStatement::lockWaitBound() {
+  return lockWait().bound >= 0 ? lockWait().bound : busyTimeoutMilliseconds() / 1000.0;
+}
+
+void SQLStatement::waitOnLocks(sqlite3* db) { sqlite3_busy_handler(db, waitOnLock, nullptr); }
+
 int SQLStatement::busyTimeoutMilliseconds() {
   static const int timeout = [] {
     const char* text = std::getenv("KELVO_BUSY_TIMEOUT_MS");
@@ -779,9 +831,7 @@ int SQLStatement::busyTimeoutMilliseconds() {
   return timeout;
 }
 
-void SQLStatement::stopWaitingForLocks() {
-  if (gSQL) sqlite3_busy_timeout(gSQL, 0);
-}
+void SQLStatement::stopWaitingForLocks() { lockWait().stopped = true; }
 
 void SQLStatement::setKeepBusyWrites(bool on) {
   KeepState& k = keepState();
@@ -789,13 +839,12 @@ void SQLStatement::setKeepBusyWrites(bool on) {
   if (on) {
     k.on = true;
     k.since = 0;
-    if (gSQL) sqlite3_busy_timeout(gSQL, 0);
+    lockWait().keptMayWait = false;
     return;
   }
   // The caller has waited for the database already: what still cannot be stored fails as any write would.
   const bool stored = writeKeptWrites();
   k.on = false;
-  if (gSQL) sqlite3_busy_timeout(gSQL, busyTimeoutMilliseconds());
   if (!stored) {
     const std::size_t count = keptWriteCount();
     const double age = heldAge();
@@ -860,6 +909,7 @@ std::int32_t SQLStatement::skippedFullDiskWrites() { return fullDiskSkip().skipp
 
 SQLStatement::FailureKind SQLStatement::failureKind(const Exception& e) {
   if (e.name() == "SQLStatement busy") return FailureKind::locked;
+  if (e.name() == kNotAFile) return FailureKind::notAFile;
   // The layer's reports end with SQLite's own message for the result code.
   const auto names = [&e](int code) {
     return e.reason().find(std::string("sqlite3_errmsg=\"") + sqlite3_errstr(code) + "\"") != std::string::npos;
@@ -870,9 +920,7 @@ SQLStatement::FailureKind SQLStatement::failureKind(const Exception& e) {
   return FailureKind::other;
 }
 
-void SQLStatement::setKeptWritesWait(int milliseconds) {
-  if (keepState().on && gSQL) sqlite3_busy_timeout(gSQL, std::max(0, milliseconds));
-}
+void SQLStatement::setKeptWritesWait(bool wait) { lockWait().keptMayWait = wait; }
 
 std::size_t SQLStatement::keptWriteCount() { return keepState().writes.size() + (keepState().commitPending ? 1 : 0); }
 

@@ -198,8 +198,10 @@ class SQLStatement {
   // Writes left out so far.
   static std::int32_t skippedFullDiskWrites();
 
-  // What a raised failure of the database comes to for the person who asked.
-  enum class FailureKind { other, diskFull, locked, damaged };
+  // What a raised failure of the database comes to for the person who asked; notAFile (a database,
+  // journal or WAL file that is a link, a FIFO or a folder) says which file and what it is in its reason.
+  enum class FailureKind { other, diskFull, locked, damaged, notAFile };
+  static constexpr const char* kNotAFile = "SQLStatement file";
   static FailureKind failureKind(const Exception& e);
 
   // Low 32 bits of the connection's last inserted row ID.
@@ -244,23 +246,31 @@ class SQLStatement {
   // tried again at the next write. Turning it off tries once more to store
   // what is kept, and raises when that fails.
   static void setKeepBusyWrites(bool on);
-  // How long a statement waits on another process's lock: kSQLBusyTimeoutMilliseconds,
-  // or KELVO_BUSY_TIMEOUT_MS.
+  // How long a statement of a command other than a ride waits on another process's lock:
+  // kSQLBusyTimeoutMilliseconds, or KELVO_BUSY_TIMEOUT_MS.
   static int busyTimeoutMilliseconds();
+  // How long a ride waits on another process's lock: 300 s, or KELVO_RIDE_BUSY_LIMIT (seconds).
+  static double rideLockWaitLimit();
+  // Every wait of this process's database on another process's lock ends this many seconds after the lock
+  // was first found and not found free since (heldAge), however many statements wait on it in between: a
+  // ride's command sets rideLockWaitLimit() before it opens the database; the others wait
+  // busyTimeoutMilliseconds().
+  static void setLockWaitBound(double seconds);
+  static double lockWaitBound();
   // From now on statements do not wait for another process's lock: for a command that ends because another
   // process holds the database, so that its last work fails at once instead of waiting again.
   static void stopWaitingForLocks();
   static bool keepBusyWrites();
-  // While keeping: how long statements may wait on a lock after all (0 at first;
-  // a ride's end, when nothing else is due, may wait).
-  static void setKeptWritesWait(int milliseconds);
+  // While keeping: whether statements may wait on a lock after all, within the bound (not at first; a
+  // ride's end, when nothing else is due, may wait).
+  static void setKeptWritesWait(bool wait);
   // Tries to store what is kept, without waiting; true when nothing is kept any more.
   static bool writeKeptWrites();
   // Writes kept and not stored yet (a transaction waiting to commit counts as one).
   static std::size_t keptWriteCount();
-  // While keeping: seconds since another process was first found holding the database (a write kept, a
-  // read put off, a held transaction that could not begin, checkHeld), and not found free since; 0 while
-  // it is free. It stays as it was when the keeping ends.
+  // Seconds since another process was first found holding the database (a wait on its lock; while keeping,
+  // a write kept, a read put off, a held transaction that could not begin, checkHeld), and not found free
+  // since; 0 while it is free. It stays as it was when the keeping ends.
   static double heldAge();
   // While keeping, outside a transaction: stores what is kept if it can, and otherwise asks the database
   // file whether another connection holds it for writing, without taking a lock; true when the database is
@@ -279,6 +289,8 @@ class SQLStatement {
   // run row it writes, when the statement names it; -1 when not known.
   static void keptWriteCounted(const std::string& sql, std::int64_t runID = -1);
   static void watchTables(sqlite3* db);
+  // Has `db` wait on another process's lock as lockWaitBound() says.
+  static void waitOnLocks(sqlite3* db);
   // A write the update hook may not see, a rollback or a reopening: any table may have changed.
   static void moveAllTableGenerations();
   [[noreturn]] void failWith(const std::string& message) const;

@@ -702,7 +702,9 @@ TEST_F(FaultTest, ADatabaseLockedThroughTheLaunchIsSaidPlainly) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open_v2(db().c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // A ride waits as long as one under way would: its bound is cut short too.
   ::setenv("KELVO_BUSY_TIMEOUT_MS", "300", 1);
+  ::setenv("KELVO_RIDE_BUSY_LIMIT", "1", 1);
   for (const std::string& args : {std::string("runs"), "ride --gpx " + track_}) {
     SCOPED_TRACE(args);
     const Result r = runKelvo("--home " + home_ + " " + args, Stderr::Only);
@@ -711,6 +713,7 @@ TEST_F(FaultTest, ADatabaseLockedThroughTheLaunchIsSaidPlainly) {
     EXPECT_FALSE(has(r.out, "sql=")) << r.out;
   }
   ::unsetenv("KELVO_BUSY_TIMEOUT_MS");
+  ::unsetenv("KELVO_RIDE_BUSY_LIMIT");
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_EQ(readAll(db()), before);
