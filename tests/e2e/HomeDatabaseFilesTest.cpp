@@ -51,11 +51,12 @@ TEST_P(HomeDatabaseFilesTest, EveryCommandIsRefusedAtOnceNamingTheFile) {
     case Kind::link: std::filesystem::create_symlink(users_, path); break;
     case Kind::folder: std::filesystem::create_directory(path); break;
   }
-  const char* what = c.kind == Kind::fifo ? "it is a FIFO, not a regular file"
+  const char* what = c.kind == Kind::fifo   ? "it is a FIFO, not a regular file"
                      : c.kind == Kind::link ? "it is a symbolic link, not a regular file"
                                             : "it is a folder";
-  for (const std::string& args : {std::string("runs"), std::string("ride --gpx ") + track_,
-                                  std::string("import ") + track_ + " --route 0 --confirm", std::string("export 1 --format gpx")}) {
+  for (const std::string& args :
+       {std::string("runs"), std::string("ride --gpx ") + track_,
+        std::string("import ") + track_ + " --route 0 --confirm", std::string("export 1 --format gpx")}) {
     SCOPED_TRACE(args);
     // A command that waited on the FIFO would be ended here (status 124).
     const Result r = runShell("timeout 30 " + std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1");
@@ -68,16 +69,15 @@ TEST_P(HomeDatabaseFilesTest, EveryCommandIsRefusedAtOnceNamingTheFile) {
   EXPECT_EQ(readAll(users_), users);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, HomeDatabaseFilesTest,
-    ::testing::Values(FileCase{"journalFifo", "Kelvo.db-journal", Kind::fifo},
-                      FileCase{"journalLink", "Kelvo.db-journal", Kind::link},
-                      FileCase{"journalFolder", "Kelvo.db-journal", Kind::folder},
-                      FileCase{"walFifo", "Kelvo.db-wal", Kind::fifo},
-                      FileCase{"walLink", "Kelvo.db-wal", Kind::link},
-                      FileCase{"walFolder", "Kelvo.db-wal", Kind::folder},
-                      FileCase{"databaseLink", "Kelvo.db", Kind::link},
-                      FileCase{"databaseFolder", "Kelvo.db", Kind::folder}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, HomeDatabaseFilesTest,
+                         ::testing::Values(FileCase{"journalFifo", "Kelvo.db-journal", Kind::fifo},
+                                           FileCase{"journalLink", "Kelvo.db-journal", Kind::link},
+                                           FileCase{"journalFolder", "Kelvo.db-journal", Kind::folder},
+                                           FileCase{"walFifo", "Kelvo.db-wal", Kind::fifo},
+                                           FileCase{"walLink", "Kelvo.db-wal", Kind::link},
+                                           FileCase{"walFolder", "Kelvo.db-wal", Kind::folder},
+                                           FileCase{"databaseLink", "Kelvo.db", Kind::link},
+                                           FileCase{"databaseFolder", "Kelvo.db", Kind::folder}),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 }  // namespace KELVO_FILE_NS
