@@ -11,7 +11,8 @@ std::vector<double> untimedPointOffsets(double begin, double end, const std::vec
   std::vector<double> along;
   double total = 0;
   for (std::size_t i = 1; i < path.size(); ++i) {
-    const double d = Location(path[i - 1], 0, 5, -1, ns::Date()).distanceFromLocation(Location(path[i], 0, 5, -1, ns::Date()));
+    const double d =
+        Location(path[i - 1], 0, 5, -1, ns::Date()).distanceFromLocation(Location(path[i], 0, 5, -1, ns::Date()));
     if (std::isfinite(d) && std::isfinite(total + d)) total += d;
     along.push_back(total);
   }

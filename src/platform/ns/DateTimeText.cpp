@@ -149,10 +149,9 @@ std::optional<Date> localDate(DateTimeFields f) {
     }
     if (f.year > 9999) return std::nullopt;
   }
-  const std::string text =
-      format("%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
-  const std::optional<Date> d = f.fractionDigits ? locMillis.dateFromString(text + format(".%03dZ", f.milli))
-                                                     : loc.dateFromString(text + "Z");
+  const std::string text = format("%04d-%02d-%02dT%02d:%02d:%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
+  const std::optional<Date> d =
+      f.fractionDigits ? locMillis.dateFromString(text + format(".%03dZ", f.milli)) : loc.dateFromString(text + "Z");
   if (!d || (!f.nanoInMilli && !f.leapSecond)) return d;
   return d->dateByAddingTimeInterval(f.nanoInMilli / 1e9 + (f.leapSecond ? 1.0 : 0.0));
 }
