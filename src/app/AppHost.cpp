@@ -13,6 +13,7 @@
 #include "ns/RunLoop.h"
 #include "recording/AlertAppInterrupted.h"
 #include "recording/AlertLocationDenied.h"
+#include "recording/AlertNoFauxLocations.h"
 #include "ui/AlertView.h"
 #include "ui/Application.h"
 
@@ -100,18 +101,31 @@ std::string AppHost::launchForCommand() {
   return failure;
 }
 
+const std::vector<AppHost::LaunchAlert>& AppHost::launchAlerts() {
+  static const std::vector<LaunchAlert> alerts = {
+      {"the rate prompt", [](const KelvoAppDelegate&) { return gAlertView.get(); }, Appirater::kLaterButtonIndex},
+      {"a ride cut short", [](const KelvoAppDelegate&) { return AlertAppInterrupted::shownAlertView(); }, 0},
+      {"no recorded locations", [](const KelvoAppDelegate&) { return AlertNoFauxLocations::shownAlertView(); }, 0},
+      {"no GPS", [](const KelvoAppDelegate& d) { return d.alertNoGPS(); }, 0},
+      {"location access denied", [](const KelvoAppDelegate&) { return AlertLocationDenied::shownAlertView(); }, 0},
+  };
+  return alerts;
+}
+
+bool AppHost::isLaunchAlert(const ui::View* view) const {
+  if (!delegate_ || !view) return false;
+  for (const LaunchAlert& a : launchAlerts())
+    if (a.shown(*delegate_) == view) return true;
+  return false;
+}
+
 void AppHost::answerLaunchAlerts(bool waitForRateCheck) {
   if (!delegate_) return;
   if (waitForRateCheck) ns::RunLoop::main().runUntil([] { return !Appirater::checkInProgress(); }, kRateCheckLimit);
-  // The button that leaves things as they were: the rate prompt's "later", the others' only or cancel button.
   std::vector<std::pair<std::shared_ptr<ui::View>, std::int32_t>> answers;
   for (const std::shared_ptr<ui::View>& view : ui::Application::sharedApplication().visibleAlerts()) {
-    const ui::View* v = view.get();
-    if (gAlertView && v == gAlertView.get())
-      answers.emplace_back(view, Appirater::kLaterButtonIndex);
-    else if (v == delegate_->alertNoGPS() || v == AlertAppInterrupted::shownAlertView() ||
-             v == AlertLocationDenied::shownAlertView())
-      answers.emplace_back(view, 0);
+    for (const LaunchAlert& a : launchAlerts())
+      if (a.shown(*delegate_) == view.get()) answers.emplace_back(view, a.leaveButton);
   }
   for (const auto& [view, index] : answers) {
     auto* alert = static_cast<ui::AlertView*>(view.get());

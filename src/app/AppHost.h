@@ -15,9 +15,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ns/Date.h"
 #include "ns/Value.h"
+
+namespace ui {
+class AlertView;
+class View;
+}  // namespace ui
 
 namespace kelvo {
 
@@ -67,12 +73,26 @@ class AppHost {
   std::string launchForCommand();
   static constexpr double kRealLaunchLimit = 60.0;
 
-  // The alerts a launch may leave up for the rider (the rate prompt, a ride the
-  // process's end cut short, no GPS, location access denied) ask nothing a
-  // command needs, and a command has no rider to answer them: each is answered
-  // as leaving it up would be (not now; nothing is stored) and the command goes
-  // on. With `waitForRateCheck`, the launch's rate check is let end first
-  // (kRateCheckLimit at most), so its prompt cannot come up later in the command.
+  // The alerts a launch may leave up for the rider, all of them: none asks
+  // anything a command needs, and a command has no rider to answer them. Each
+  // comes with the button that leaves things as leaving it up would (not now;
+  // nothing is stored). A launch that cannot go on (support mode, a database
+  // of a newer release) is no alert of this list: it is launchFailure(), and
+  // every command ends with it.
+  struct LaunchAlert {
+    const char* what;  // for the log
+    ui::AlertView* (*shown)(const KelvoAppDelegate&);
+    std::int32_t leaveButton;
+  };
+  static const std::vector<LaunchAlert>& launchAlerts();
+  // Whether `view` is one of them while it is up: a command that reads alerts
+  // as its own answers (an import's refusal) passes over it.
+  bool isLaunchAlert(const ui::View* view) const;
+
+  // Every command answers each launch alert the same way, as leaving it up
+  // would, and goes on. With `waitForRateCheck`, the launch's rate check is let
+  // end first (kRateCheckLimit at most), so its prompt cannot come up later in
+  // the command.
   void answerLaunchAlerts(bool waitForRateCheck);
   static constexpr double kRateCheckLimit = 30.0;
 

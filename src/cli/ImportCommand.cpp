@@ -15,6 +15,7 @@
 #include "cli/Cli.h"
 #include "cli/RideSignals.h"
 #include "foundation/Identity.h"
+#include "foundation/ui/AlertAppOffline.h"
 #include "ns/DateFormatter.h"
 #include "ns/Error.h"
 #include "ns/FileManager.h"
@@ -55,9 +56,12 @@ kelvo::ImportVC* presentedImportVC(kelvo::KelvoAppDelegate* d) {
   return dynamic_cast<kelvo::ImportVC*>(nav->viewControllers().front().get());
 }
 
-ui::AlertView* shownAlert() {
+// The import's own answer: an alert a launch leaves up is none.
+ui::AlertView* shownAlert(const kelvo::AppHost& app) {
   for (const auto& view : ui::Application::sharedApplication().visibleAlerts())
-    if (auto* alert = dynamic_cast<ui::AlertView*>(view.get()); alert && !alert->title().empty()) return alert;
+    if (auto* alert = dynamic_cast<ui::AlertView*>(view.get());
+        alert && !alert->title().empty() && !app.isLaunchAlert(alert))
+      return alert;
   return nullptr;
 }
 
@@ -271,9 +275,15 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
     ns::RunLoop& loop = ns::RunLoop::main();
     if (globals && !globals->foundType().empty()) out("type: " + globals->foundType());
     kelvo::ImportVC* vc = presentedImportVC(d);
-    if (ui::AlertView* alert = shownAlert()) {
-      std::fprintf(stderr, "kelvo import: %s: %s\n", cli::terminalSafe(alert->title()).c_str(),
-                   cli::terminalSafe(alert->message()).c_str());
+    if (ui::AlertView* alert = shownAlert(app)) {
+      if (alert == kelvo::AlertAppOffline::shownAlertView())
+        std::fprintf(stderr,
+                     "kelvo import: offline: nothing downloaded (%s is set offline, by --offline or on the settings "
+                     "screen)\n",
+                     kelvo::GetAppName().c_str());
+      else
+        std::fprintf(stderr, "kelvo import: %s: %s\n", cli::terminalSafe(alert->title()).c_str(),
+                     cli::terminalSafe(alert->message()).c_str());
       status = 1;
       // Nothing waits for the file handed over: its copy goes now rather than at the next launch.
       kelvo::Import::cleanInbox();
@@ -303,7 +313,7 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
           loop.runFor(1.0);
           out(ns::format("run ID: %d", runID));
         } else {
-          ui::AlertView* alert = shownAlert();
+          ui::AlertView* alert = shownAlert(app);
           // The file names no route: what the screen's route row chooses, the option chooses here.
           const bool routeRequired = alert && alert->message() == kelvo::LocStr("RouteRequiredChoose");
           std::fprintf(stderr, "kelvo import: not confirmed: %s%s\n",

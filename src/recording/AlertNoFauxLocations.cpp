@@ -22,6 +22,11 @@ void AlertNoFauxLocations::showAlert(std::int32_t runID) {
 void AlertNoFauxLocations::done() { gAlertNoFauxLocations.reset(); }
 bool AlertNoFauxLocations::alertShown() { return gAlertNoFauxLocations != nullptr; }
 
+ui::AlertView* AlertNoFauxLocations::shownAlertView() {
+  ui::AlertView* view = gAlertNoFauxLocations ? gAlertNoFauxLocations->alertView_.get() : nullptr;
+  return view && view->isVisible() ? view : nullptr;
+}
+
 AlertNoFauxLocations::~AlertNoFauxLocations() {
   if (alertView_) alertView_->setDelegate(nullptr);
 }

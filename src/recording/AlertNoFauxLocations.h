@@ -14,6 +14,8 @@ class AlertNoFauxLocations : public ui::AlertViewDelegate {
   static void showAlert(std::int32_t runID);
   static void done();
   static bool alertShown();
+  // The alert while it is up, else nullptr.
+  static ui::AlertView* shownAlertView();
 
   ~AlertNoFauxLocations() override;
   void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) override;

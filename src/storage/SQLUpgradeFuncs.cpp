@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "foundation/Units.h"
 #include "loc/Location.h"
 #include "ns/FileManager.h"
+#include "ns/Format.h"
 #include "ns/StringEncoding.h"
 #include "storage/ActivityType.h"
 #include "storage/RunStateLog.h"
@@ -39,6 +42,11 @@ namespace {
 // Work that touches files and must not be repeated when a failed upgrade is
 // retried: it runs once the chain has been committed.
 std::vector<std::function<void()>>& afterCommitWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+// What a step made ready for that work and a failed chain takes away again.
+std::vector<std::function<void()>>& discardWork() {
   static std::vector<std::function<void()>> work;
   return work;
 }
@@ -730,7 +738,21 @@ bool MoveSupportKeyToFile(std::int32_t v, std::int32_t) {
     read.step();
     key = read.columnNSString();
   }
-  if (!key.empty()) SupportKeyWrite(key);
+  if (!key.empty()) {
+    // The key leaves the database, so it must reach its file; but only an upgrade that is in may change the
+    // file. It is written beside it now (a disk that cannot take it fails the upgrade) and put in place after
+    // the commit, by a rename, which needs no room.
+    const std::string path = SupportKeyPath(), staged = path + ".upgrade";
+    if (!ns::writeStringToFile(staged, ns::format("%@\n", key))) {
+      applogWithException("SQLUpgradeFuncs MoveSupportKeyToFile", "cannot write %@: %s", staged, std::strerror(errno));
+    }
+    discardWork().emplace_back([staged] { ns::FileManager::defaultManager().removeItemAtPath(staged); });
+    afterCommitWork().emplace_back([path, staged] {
+      ns::FileManager& fm = ns::FileManager::defaultManager();
+      if (fm.fileExistsAtPath(path)) fm.removeItemAtPath(path);
+      fm.moveItemAtPath_toPath(staged, path);
+    });
+  }
   rebuildTable(v, "settings");
   return true;
 }
@@ -799,12 +821,15 @@ bool AddRunEditFlags(std::int32_t v, std::int32_t) {
 }
 
 bool RemoveMapsDirectory(std::int32_t, std::int32_t) {
-  // Each from the home down: a folder on the way that is a link (to a user's folder) is not emptied.
-  for (const std::string& folder :
-       {ns::FileManager::documentsDirectory(), ns::FileManager::libraryDirectory() + "/Caches"}) {
-    if (ns::FileManager::defaultManager().fileExistsAtPath(folder + "/Maps"))
-      ns::FileManager::defaultManager().removeItemAtPath(folder + "/Maps");
-  }
+  // Once the upgrade is in: one undone leaves the files beside the database as they were.
+  afterCommitWork().emplace_back([] {
+    // Each from the home down: a folder on the way that is a link (to a user's folder) is not emptied.
+    for (const std::string& folder :
+         {ns::FileManager::documentsDirectory(), ns::FileManager::libraryDirectory() + "/Caches"}) {
+      if (ns::FileManager::defaultManager().fileExistsAtPath(folder + "/Maps"))
+        ns::FileManager::defaultManager().removeItemAtPath(folder + "/Maps");
+    }
+  });
   return true;
 }
 
@@ -1810,10 +1835,16 @@ void SQLUpgradeRunAfterCommitWork() {
   if (gAfterCommitWorkHeld) return;
   std::vector<std::function<void()>> work;
   work.swap(afterCommitWork());
+  discardWork().clear();
   for (const auto& w : work) w();
 }
 
-void SQLUpgradeDiscardAfterCommitWork() { afterCommitWork().clear(); }
+void SQLUpgradeDiscardAfterCommitWork() {
+  afterCommitWork().clear();
+  std::vector<std::function<void()>> work;
+  work.swap(discardWork());
+  for (const auto& w : work) w();
+}
 
 void SQLUpgradeHoldAfterCommitWork(bool hold) { gAfterCommitWorkHeld = hold; }
 

@@ -50,7 +50,16 @@ void ImportDownload::start() {
   transfer_.connection = HTTPAsyncConnection::initWithURL_delegate_start(url_, this, false);
   deleteFile();
   std::shared_ptr<HTTPAsyncConnection> connection = transfer_.connection;
-  if (!connection) return;
+  if (!connection) {
+    // Offline (the one case the connection is not made) nothing is asked of the network: the download must
+    // not stand as running, and the rider is told why nothing came.
+    auto self = shared_from_this();
+    applog("ImportDownload start", "not started, %@: offline", url_.absoluteString());
+    closeAll();
+    if (delegate_) delegate_->importDownloadFailed(this);
+    IsAppOffline(true);
+    return;
+  }
   connection->setDataOutputFilePath(filePathStr_);
   connection->setOverallTimeout(kImportDownloadDeadline);
   connection->setMaximumBodyLength(kImportMaxFileBytes);

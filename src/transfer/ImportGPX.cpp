@@ -8,7 +8,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Helpers.h"
 #include "foundation/Identity.h"
-#include "foundation/ui/ScreenHelpers.h"
+#include "loc/UntimedPoints.h"
 #include "ns/Format.h"
 #include "ns/StringEncoding.h"
 #include "transfer/RunGPX.h"
@@ -291,30 +291,14 @@ void ImportGPX::placeUntimedBefore(double offset, double lat, double lon) {
     return;
   }
   // Along the path from the timed point before, through the waiting points, to this one.
-  std::vector<double> along;
-  double total = 0;
-  loc::Location from({lastTimed_->lat, lastTimed_->lon}, 0, 5, -1, ns::Date());
-  auto step = [&](double toLat, double toLon) {
-    loc::Location to({toLat, toLon}, 0, 5, -1, ns::Date());
-    const double d = GetDistanceBetweenLocations(from, to);
-    if (std::isfinite(d) && std::isfinite(total + d)) total += d;
-    from = to;
-  };
-  for (const UntimedPoint& p : untimed_) {
-    step(p.lat, p.lon);
-    along.push_back(total);
-  }
-  step(lat, lon);
-  const double begin = lastTimed_->offset, span = offset - begin;
-  const double n = static_cast<double>(untimed_.size()) + 1;
+  std::vector<loc::Coordinate2D> path{{lastTimed_->lat, lastTimed_->lon}};
+  for (const UntimedPoint& p : untimed_) path.push_back({p.lat, p.lon});
+  path.push_back({lat, lon});
+  const std::vector<double> at = loc::untimedPointOffsets(lastTimed_->offset, offset, path);
   for (std::size_t i = 0; i < untimed_.size(); ++i) {
-    const double share = total > 0 ? along[i] / total : static_cast<double>(i + 1) / n;
-    // To the millisecond, as the exports write times: a copy read back stands where this one does.
-    double at = std::round((begin + span * share) * 1000.0) / 1000.0;
-    at = std::min(std::max(at, begin), offset);
     const UntimedPoint& p = untimed_[i];
-    insertLatitude_longitude_timeOffset(p.lat, p.lon, at);
-    if (p.hasEle) insertAltitude_timeOffset(p.ele, at);
+    insertLatitude_longitude_timeOffset(p.lat, p.lon, at[i]);
+    if (p.hasEle) insertAltitude_timeOffset(p.ele, at[i]);
   }
   untimedPlaced_ += static_cast<int>(untimed_.size());
   untimed_.clear();

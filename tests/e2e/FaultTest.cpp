@@ -469,6 +469,9 @@ void expectTheOldFileAfterAFailedUpgrade(const std::string& original, const std:
   const std::string db = home + "/Documents/Kelvo.db";
   std::filesystem::copy_file(original, db, std::filesystem::copy_options::overwrite_existing);
   const std::string before = readAll(original);
+  // A file beside the database that an upgrade step removes (the old map folder) stays with the old file.
+  std::filesystem::create_directories(home + "/Documents/Maps");
+  std::ofstream(home + "/Documents/Maps/tile.png") << "tile";
   const std::string line = command == "launch" ? command : command + " " + db;
   const Result r = runShell(prefix + "exec " + KELVO_EXE + " --home " + home + " " + line + " 2>&1");
   EXPECT_EQ(r.status, 1) << r.out;
@@ -480,6 +483,7 @@ void expectTheOldFileAfterAFailedUpgrade(const std::string& original, const std:
   // Read as a backup reads it, with nothing rolled back.
   EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check='ok'"), 1);
   EXPECT_EQ(sqlInt(db, "SELECT dbVersion FROM kelvo WHERE key=1"), 1);
+  EXPECT_EQ(readAll(home + "/Documents/Maps/tile.png"), "tile") << "a file beside the database changed";
   if (roomy.empty()) return;
   // A copy of it taken now (a backup) upgrades where there is room.
   std::filesystem::create_directories(roomy + "/Documents");

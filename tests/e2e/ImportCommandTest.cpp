@@ -682,6 +682,18 @@ TEST_F(ImportCommandTest, LinksDownloadThroughLoopback) {
   Result missing = kelvo("import http://" + base + "/missing.gpx");
   EXPECT_EQ(missing.status, 1) << missing.out;
   EXPECT_TRUE(has(missing.out, "404")) << missing.out;
+  // Offline nothing is asked of the server, and the command says why nothing came, typed or from outside.
+  const std::size_t asked = server.requests().size();
+  for (const std::string& link :
+       {"http://" + base + "/rides/lake", "tavix-import-file-http://" + base + "/rides/lake"}) {
+    Result offline = kelvo("--offline import " + link + " --confirm");
+    EXPECT_EQ(offline.status, 1) << offline.out;
+    EXPECT_TRUE(has(offline.out,
+                    "kelvo import: offline: nothing downloaded (Pedaltrace is set offline, by --offline "
+                    "or on the settings screen)"))
+        << offline.out;
+  }
+  EXPECT_EQ(server.requests().size(), asked);
   EXPECT_EQ(count("SELECT COUNT(*) FROM run WHERE import=1"), 0);
   EXPECT_EQ(count("SELECT COUNT(*) FROM run"), 1);
 }

@@ -1,7 +1,8 @@
 // Every command that launches the application, on a home where the launch leaves an alert up for the
-// rider: the rate prompt due (about a day of riding, launches over ten days) or a ride that the process's
-// end cut short. A command has no rider to answer it: it goes on as on the same home without the alert
-// (the same status and output), and the alert is left as not answering it would leave it.
+// rider: the rate prompt due (about a day of riding, launches over ten days), a ride that the process's
+// end cut short, or the simulated locations of the support screens set to a ride without raw locations. A command has
+// no rider to answer it: it goes on as on the same home without the alert (the same status and output), and the alert
+// is left as not answering it would leave it.
 
 #include <filesystem>
 #include <fstream>
@@ -53,8 +54,9 @@ bool run(const std::string& home, const std::string& args) {
   return runKelvo("--home " + home + " " + args, Stderr::Drop).status == 0;
 }
 
-// Two homes, each with the alert and without it: "due/home" and "declined/home" (the same rides and launches,
-// the prompt once declined), "cut/home" and "stopped/home" (a ride stopped, as the launch after the cut leaves it).
+// Homes, each with the alert and without it: "due/home" and "declined/home" (the same rides and launches, the
+// prompt once declined), "cut/home" and "stopped/home" (a ride stopped, as the launch after the cut leaves it),
+// "faux/home" and "real/home" (the simulated locations named a ride without raw locations, or off).
 bool makeHomes(const std::string& dir) {
   const std::string due = dir + "/due/home", cut = dir + "/cut/home";
   // A day of riding; the first launch of this version ten days before the commands, four more since.
@@ -72,6 +74,14 @@ bool makeHomes(const std::string& dir) {
   fs::create_directories(dir + "/stopped", ec);
   fs::copy(cut, dir + "/stopped/home", fs::copy_options::recursive, ec);
   sqlExec(cut + "/Documents/Kelvo.db", "UPDATE kelvo SET runState=1 WHERE key=1");
+  // The support screens' simulated locations set to a ride without raw location records, and the same home
+  // with the setting off.
+  for (const char* which : {"faux", "real"}) {
+    fs::create_directories(dir + "/" + which, ec);
+    fs::copy(dir + "/declined/home", dir + "/" + which + "/home", fs::copy_options::recursive, ec);
+    sqlExec(dir + "/" + which + "/home/Documents/Kelvo.db", "DELETE FROM locationBlob WHERE runID=1");
+  }
+  sqlExec(dir + "/faux/home/Documents/Kelvo.db", "UPDATE support SET fauxLocation=1, fauxLocationRunID=1");
   return !ec && !::testing::Test::HasFailure();
 }
 
@@ -121,7 +131,9 @@ TEST_P(LaunchAlertsTest, TheCommandGoesOnAsWithoutTheAlert) {
     const char* with;
     const char* without;
     const char* title;
-  } pairs[] = {{"due", "declined", "Rate Pedaltrace"}, {"cut", "stopped", "Pedaltrace Interrupted"}};
+  } pairs[] = {{"due", "declined", "Rate Pedaltrace"},
+               {"cut", "stopped", "Pedaltrace Interrupted"},
+               {"faux", "real", "No Recorded Locations"}};
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.with);
     const Result without = onCopyOf(p.without);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "TestPaths.h"
 #include "foundation/codec/SBJsonParser.h"
 #include "foundation/codec/SBJsonWriter.h"
+#include "ns/Format.h"
 #include "ns/Value.h"
 
 namespace KELVO_FILE_NS {
@@ -261,7 +263,7 @@ TEST_F(RideCommandTest, MalformedTracksRecordNothing) {
   } cases[] = {
       {gpx("<trkpt lat=\"4x7\" lon=\"8\"><time>2011-05-01T08:00:00Z</time></trkpt>"), "no valid position"},
       {gpx("<trkpt lat=\"47\" lon=\"8\"><ele>high</ele><time>2011-05-01T08:00:00Z</time></trkpt>"), "a bad elevation"},
-      {gpx("<trkpt lat=\"47\" lon=\"8\"><ele>400</ele></trkpt>"), "no valid time"},
+      {gpx("<trkpt lat=\"47\" lon=\"8\"><ele>400</ele></trkpt>"), "GPX track has no point with a valid time"},
       {gpx("<trkpt lat=\"47\" lon=\"8\"><time>2011-05-01T08:00:05Z</time></trkpt>"
            "<trkpt lat=\"47.001\" lon=\"8\"><time>2011-05-01T08:00:04Z</time></trkpt>"),
        "earlier than the point before it"},
@@ -280,6 +282,45 @@ TEST_F(RideCommandTest, MalformedTracksRecordNothing) {
   // Nothing was recorded: the next good ride is the first.
   const Result r = kelvo("ride --gpx " + track_ + " --json --every 100h");
   EXPECT_EQ(runField(r.out, "runID"), 1) << r.out;
+}
+
+// A ride keeps every fix of a track its import keeps, at the time the import reads, in every form of a time the
+// import takes: fractions of any length, offsets either way, no zone, the end of a day as 24:00:00, a leap
+// second and a fix half-way through it, a fix without a time or with one in no form (placed between the timed
+// fixes around it, or left out after the last). The track zigzags, so a fix left out or misplaced changes the
+// distance, and a fix read out of its order ends the ride.
+TEST_F(RideCommandTest, ARideKeepsTheFixesItsImportKeepsInEveryFormOfTime) {
+  const char* times[] = {"2016-12-31T23:58:50Z",          "2016-12-31T23:58:55.5Z",
+                         "2017-01-01T00:58:57.250+01:00", "2016-12-31T22:58:59.123456-01:00",
+                         "2016-12-31T23:59:01",           "",
+                         "2016-12-31T23:59:05+0200",      "2016-12-31T23:59:10.999999999999Z",
+                         "2016-12-31T23:59:59Z",          "2016-12-31T23:59:60Z",
+                         "2016-12-31T23:59:60.5Z",        "2016-12-31T24:00:00Z",
+                         "2017-01-01T00:00:05Z",          ""};
+  std::string gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\"><trk><trkseg>\n";
+  for (std::size_t i = 0; i < std::size(times); ++i) {
+    // The leap second's fixes and the end of the day are one moment: they stand at one place, as a rider
+    // does (a recorder takes a move within no time for a bad fix).
+    const std::size_t at = i < 10 ? i : i < 12 ? 9 : i - 2;
+    gpx += ns::format("<trkpt lat=\"%.5f\" lon=\"%s\">", 45.0 + 0.00025 * static_cast<double>(at),
+                      at % 2 ? "7.0003" : "7.0000");
+    if (*times[i]) gpx += std::string("<time>") + times[i] + "</time>";
+    gpx += "</trkpt>\n";
+  }
+  const std::string track = write("forms.gpx", gpx + "</trkseg></trk></gpx>\n");
+  const Result ride = kelvo("ride --gpx " + track + " --route 0 --every 0");
+  ASSERT_EQ(ride.status, 0) << ride.out;
+  const Result import = kelvo("import " + track + " --route 0 --confirm");
+  ASSERT_EQ(import.status, 0) << import.out;
+  EXPECT_TRUE(has(import.out, "points: 13\n")) << import.out;
+  const std::string db = home_ + "/Documents/Kelvo.db";
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 2);
+  for (const char* value : {"runTime * 1000", "distance * 10"}) {
+    SCOPED_TRACE(value);
+    const std::string of = std::string("SELECT CAST(ROUND(") + value + ") AS INTEGER) FROM run WHERE runID=";
+    EXPECT_EQ(sqlInt(db, (of + "1").c_str()), sqlInt(db, (of + "2").c_str()));
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT CAST(ROUND(runTime) AS INTEGER) FROM run WHERE runID=1"), 75);
 }
 
 TEST_F(RideCommandTest, ASecondRideOnARouteIsComparedWithTheFirst) {

@@ -363,8 +363,8 @@ TEST_F(LocationManagerTest, StreamedGpxFileReadsLikeTheText) {
       {many + "<trkpt lat=\"47\" lon=\"8\"></trkpt>", "GPX not well-formed at line 3003: no element found"},
       // Routes and waypoints are replayed only without a track, and counted on their own.
       {"<gpx><wpt lat=\"1\" lon=\"1\"><time>2010-01-01T00:00:00Z</time></wpt>"
-       "<rtept lat=\"1\" lon=\"2\"/></gpx>",
-       "GPX point 2 has no valid time"},
+       "<rtept lat=\"1\" lon=\"200\"/></gpx>",
+       "GPX point 2 has no valid position"},
       {"<gpx><rtept lat=\"1\" lon=\"2\"/><trk><trkseg><trkpt lat=\"1\" lon=\"1\"><time>2010-01-01T00:00:00Z</time>"
        "</trkpt></trkseg></trk></gpx>",
        ""},

@@ -11,6 +11,7 @@
 #include "foundation/Identity.h"
 #include "foundation/SupportKey.h"
 #include "ns/Bundle.h"
+#include "ns/FileManager.h"
 #include "platform/Environment.h"
 #include "storage/ActivityType.h"
 #include "storage/SQLUpgradeFuncs.h"
@@ -299,6 +300,39 @@ TEST_F(UpgradeStepsTest, TheCalendarTypeIsTakenFromTheFirstWritableCalendarOfThe
     std::remove(dbPath().c_str());
   }
   ek::EventStore::resetForTesting();
+}
+
+// A chain undone after steps that change files beside the database (the support key moved into its file,
+// the map folders removed) leaves those files as they were.
+TEST_F(UpgradeStepsTest, AnUndoneChainChangesNoFileBesideTheDatabase) {
+  namespace fs = std::filesystem;
+  const std::string maps = ns::FileManager::documentsDirectory() + "/Maps";
+  const std::string cached = ns::FileManager::libraryDirectory() + "/Caches/Maps";
+  for (const std::string& folder : {maps, cached}) {
+    fs::create_directories(folder);
+    std::ofstream(folder + "/tile.png") << "tile";
+  }
+  openAt(34);
+  sql("UPDATE settings SET supportKey='K7Q2'");
+  // Step 45 rebuilds it: the chain fails after the two file steps have run.
+  sql("DROP TABLE activity");
+  EXPECT_ANY_THROW(SQLUpgradeRunSteps(34, 46));
+  EXPECT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 34);
+  EXPECT_EQ(queryString("SELECT supportKey FROM settings WHERE key=1"), "K7Q2");
+  std::error_code ec;
+  std::vector<std::string> documents;
+  for (const auto& entry : fs::directory_iterator(ns::FileManager::documentsDirectory(), ec))
+    documents.push_back(entry.path().filename().string());
+  EXPECT_FALSE(fs::exists(SupportKeyPath(), ec));
+  for (const std::string& name : documents) EXPECT_EQ(name.find("supportkey"), std::string::npos) << name;
+  EXPECT_TRUE(fs::exists(maps + "/tile.png", ec));
+  EXPECT_TRUE(fs::exists(cached + "/tile.png", ec));
+
+  // Through step 44 alone it is in: the key reaches its file and the folders go.
+  SQLUpgradeRunSteps(34, 45);
+  EXPECT_EQ(SupportKeyRead(), "K7Q2");
+  EXPECT_FALSE(fs::exists(maps, ec));
+  EXPECT_FALSE(fs::exists(cached, ec));
 }
 
 TEST_F(UpgradeStepsTest, FilesAndFlagsOfTheirSteps) {

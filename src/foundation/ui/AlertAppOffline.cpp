@@ -22,6 +22,11 @@ void AlertAppOffline::showAlert() {
   alert->show();
 }
 
+ui::AlertView* AlertAppOffline::shownAlertView() {
+  ui::AlertView* view = gAlertAppOffline ? gAlertAppOffline->alertView_.get() : nullptr;
+  return view && view->isVisible() ? view : nullptr;
+}
+
 AlertAppOffline::~AlertAppOffline() {
   if (alertView_) alertView_->setDelegate(nullptr);
 }

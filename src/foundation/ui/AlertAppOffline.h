@@ -11,6 +11,8 @@ namespace kelvo {
 class AlertAppOffline : public ui::AlertViewDelegate {
  public:
   static void showAlert();
+  // The alert while it is up, else nullptr.
+  static ui::AlertView* shownAlertView();
 
   ~AlertAppOffline() override;
   void alertView_clickedButtonAtIndex(ui::AlertView*, std::int32_t buttonIndex) override;

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "loc/UntimedPoints.h"
+#include "ns/DateTimeText.h"
 #include "ns/Format.h"
 #include "ns/RegularFile.h"
 
@@ -153,6 +155,10 @@ class GpxReader {
 
   std::optional<std::vector<ScriptedSource::Fix>> finish(std::string* error) {
     List& list = haveTrack_ ? track_ : others_;
+    // Points without a time after the last timed one of their segment are left out, as the import leaves them.
+    list.untimed.clear();
+    if (list.error.empty() && list.points.empty() && list.count > 0)
+      list.error = ns::format("GPX %@ has no point with a valid time", std::string(haveTrack_ ? "track" : "file"));
     if (!list.error.empty()) {
       if (error) *error = list.error;
       return std::nullopt;
@@ -176,6 +182,9 @@ class GpxReader {
     std::vector<ScriptedSource::Fix> points;
     int count = 0;
     std::string error;  // the first fault; nothing is kept after it
+    // The points without a time since the segment's last timed point, and whether it has had one.
+    std::vector<Point> untimed;
+    bool segmentTimed = false;
   };
 
   void reportError(std::string* error) const {
@@ -208,6 +217,7 @@ class GpxReader {
 
   static void start(void* user, const XML_Char* name, const XML_Char** atts) {
     GpxReader& r = self(user);
+    r.segmentBoundary(name);
     Kind kind;
     if (kindOf(name, &kind)) {
       Point p;
@@ -234,6 +244,7 @@ class GpxReader {
 
   static void end(void* user, const XML_Char* name) {
     GpxReader& r = self(user);
+    r.segmentBoundary(name);
     if (r.inPoint_) {
       Kind kind;
       if (std::strcmp(name, "ele") == 0) {
@@ -241,7 +252,8 @@ class GpxReader {
         r.current_.hasEle = parseDouble(ele, &r.current_.ele);
         r.current_.badEle = !ele.empty() && !r.current_.hasEle;
       } else if (std::strcmp(name, "time") == 0) {
-        r.current_.time = dateFromISO8601(trim(r.text_));
+        // Read as the import reads it (a time without a zone in UTC).
+        r.current_.time = ns::dateFromXMLSchemaText(trim(r.text_), false);
       } else if (kindOf(name, &kind) && kind == r.current_.kind) {
         r.add(r.current_);
         r.inPoint_ = false;
@@ -259,10 +271,12 @@ class GpxReader {
     List& list = p.kind == Kind::Track ? track_ : others_;
     const int index = ++list.count;
     if (!list.error.empty()) return;
-    if (!p.ok || !p.time || p.badEle) {
+    if (!p.ok || p.badEle) {
       list.error =
-          ns::format("GPX point %d has %@", index,
-                     std::string(!p.ok ? "no valid position" : (!p.time ? "no valid time" : "a bad elevation")));
+          ns::format("GPX point %d has %@", index, std::string(!p.ok ? "no valid position" : "a bad elevation"));
+    } else if (!p.time) {
+      list.untimed.push_back(p);
+      return;
     } else if (!list.points.empty() && *p.time < list.points.back().timestamp) {
       // A replay cannot go back in time: the file is damaged or its points are out of order.
       list.error = ns::format("GPX point %d has a time earlier than the point before it", index);
@@ -271,9 +285,48 @@ class GpxReader {
       list.points = std::vector<ScriptedSource::Fix>();
       return;
     }
+    placeUntimed(list, p);
+    list.points.push_back(fixOf(p, *p.time));
+    list.segmentTimed = true;
+  }
+
+  ScriptedSource::Fix fixOf(const Point& p, ns::Date time) const {
     // Neither course nor speed: -1, as a location made without them.
-    list.points.push_back(ScriptedSource::Fix{Coordinate2D{p.lat, p.lon}, p.hasEle ? p.ele : 0.0, accuracy_.horizontal,
-                                              p.hasEle ? accuracy_.vertical : -1.0, -1.0, -1.0, *p.time});
+    return ScriptedSource::Fix{Coordinate2D{p.lat, p.lon},
+                               p.hasEle ? p.ele : 0.0,
+                               accuracy_.horizontal,
+                               p.hasEle ? accuracy_.vertical : -1.0,
+                               -1.0,
+                               -1.0,
+                               time};
+  }
+
+  // The points without a time before `next` take their times between the segment's timed point before them
+  // and it; with none before them in the segment they are left out.
+  void placeUntimed(List& list, const Point& next) {
+    if (list.untimed.empty()) return;
+    if (list.segmentTimed) {
+      const ScriptedSource::Fix& before = list.points.back();
+      const ns::Date origin = list.points.front().timestamp;
+      std::vector<Coordinate2D> path{before.coordinate};
+      for (const Point& u : list.untimed) path.push_back({u.lat, u.lon});
+      path.push_back({next.lat, next.lon});
+      const std::vector<double> at = untimedPointOffsets(before.timestamp.timeIntervalSinceDate(origin),
+                                                         next.time->timeIntervalSinceDate(origin), path);
+      for (std::size_t i = 0; i < list.untimed.size(); ++i)
+        list.points.push_back(fixOf(list.untimed[i], origin.dateByAddingTimeInterval(at[i])));
+    }
+    list.untimed.clear();
+  }
+
+  // A track segment or a route begins or ends: its points without a time after its last timed one are left
+  // out, and the next segment's first ones wait for a timed point of their own.
+  void segmentBoundary(const char* name) {
+    const bool trackSegment = std::strcmp(name, "trkseg") == 0;
+    if (!trackSegment && std::strcmp(name, "rte") != 0) return;
+    List& list = trackSegment ? track_ : others_;
+    list.untimed.clear();
+    list.segmentTimed = false;
   }
 
   TrackAccuracy accuracy_;
