@@ -1,9 +1,6 @@
 #include "storage/SQLFaultVFS.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -121,24 +118,12 @@ sqlite3_io_methods gMethods[3] = {makeMethods(1), makeMethods(2), makeMethods(3)
 std::mutex gRefusalMutex;
 std::string gRefusal;
 
-// What stands at `name`, looked at without following a link or waiting on a FIFO: "" for a regular file or
-// nothing, else why it is not used. SQLite's own open then takes no link either.
-std::string notUsable(const char* name) {
-  if (!name || !*name) return "";
-  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? "it is a symbolic link, not a regular file" : "";
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular ? "" : ns::notRegularFileReason(st.st_mode);
-}
-
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   FaultFile* ff = self(f);
   ff->base.pMethods = nullptr;
   ff->path = nullptr;
   try {
-    if (const std::string why = notUsable(name); !why.empty()) {
+    if (const std::string why = name ? ns::notUsableAsRegularFile(name) : std::string(); !why.empty()) {
       const std::lock_guard<std::mutex> lock(gRefusalMutex);
       gRefusal = ns::format("%@: %@", ns::pathThroughDescriptor(name), why);
       return SQLITE_CANTOPEN;

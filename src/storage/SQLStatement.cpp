@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +29,7 @@
 #include "ns/FileManager.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
+#include "ns/Thread.h"
 #include "storage/Route.h"
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
@@ -221,7 +221,7 @@ int waitOnLock(void*, int count) {
   // Soon at first, as a short lock is the common one; then a tenth of a second, which costs the other
   // program nothing.
   const double pause = std::min(left, count < 10 ? 0.005 * (count + 1) : 0.1);
-  ::usleep(static_cast<useconds_t>(pause * 1e6));
+  ns::sleepRealFor(pause);
   return 1;
 }
 

@@ -386,8 +386,8 @@ TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {
 TEST_F(HomeFIFOTest, TheDatabasesFileIsSaidAsWhatItIs) {
   ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
   const std::string db = home_ + "/Documents/Kelvo.db";
-  const std::string fifo = "failed to open database: cannot read " + db + ": " + kFifo + "\n";
-  const std::string folder = "failed to open database: cannot read " + db + ": it is a folder\n";
+  const std::string fifo = "the database cannot be used: " + db + ": " + kFifo + "\n";
+  const std::string folder = "the database cannot be used: " + db + ": it is a folder\n";
   const std::pair<std::string, std::string> cases[] = {
       {"runs", fifo}, {"ride --gpx " + kTrack + " --every 0", fifo}, {"db vacuum", fifo}, {"runs", folder}};
   for (const auto& [args, says] : cases) {

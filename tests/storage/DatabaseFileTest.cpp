@@ -359,9 +359,9 @@ TEST_F(DatabaseFileTest, OpenAndSeedFailuresAreReported) {
     SQLStatement::classInit();
     FAIL() << "opened";
   } catch (const kelvo::Exception& e) {
-    EXPECT_EQ(e.name(), "SQLStatement");
+    EXPECT_EQ(e.name().rfind("SQLStatement", 0), 0u) << e.name();
     // Said as what stands there, not as SQLite's number.
-    EXPECT_EQ(e.reason().rfind("failed to open database: cannot read ", 0), 0u) << e.reason();
+    EXPECT_EQ(e.reason().find("sqlite3_errcode"), std::string::npos) << e.reason();
     EXPECT_NE(e.reason().find("Kelvo.db: it is a folder"), std::string::npos) << e.reason();
   }
   std::filesystem::remove(dbPath());

@@ -131,6 +131,16 @@ std::string notRegularFileReason(mode_t mode) {
   return "it is not a regular file";
 }
 
+std::string notUsableAsRegularFile(const std::string& path) {
+  if (path.empty()) return "";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? "it is a symbolic link, not a regular file" : "";
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? "" : notRegularFileReason(st.st_mode);
+}
+
 std::string readProblem(const std::string& path) {
   struct stat st {};
   const int fd = openRegularFile(path, &st);

@@ -37,6 +37,9 @@ int openRegularFile(const std::string& path, struct stat* st = nullptr);
 std::FILE* openRegularFileStream(const std::string& path, bool update = false);
 // What stands at a path that is no regular file, as a reason says it: "it is a FIFO, not a regular file".
 std::string notRegularFileReason(mode_t mode);
+// What stands at `path`, looked at without following a link or waiting on a FIFO: "" for a regular file or
+// nothing there, else why it is no file to use ("it is a symbolic link, not a regular file", "it is a folder").
+std::string notUsableAsRegularFile(const std::string& path);
 // Why `path` cannot be read as a regular file now, looked at without waiting: "cannot read PATH: it is a
 // FIFO, not a regular file", or the system's reason; "" when it can.
 std::string readProblem(const std::string& path);

@@ -101,4 +101,8 @@ class Condition : public BasicLock<std::mutex> {
 // now + seconds; with the real clock it sleeps.
 void sleepFor(double seconds);
 
+// Sleeps for `seconds` of real time whatever the clock: a wait on another program (a lock it holds) takes
+// the time that program takes, which no fake clock moves.
+void sleepRealFor(double seconds);
+
 }  // namespace ns
