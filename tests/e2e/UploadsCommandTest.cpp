@@ -13,6 +13,7 @@
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
 #include "TestPaths.h"
+#include "UploadsHome.h"
 #include "support/FakeServices.h"
 
 namespace kelvo::e2e {
@@ -21,23 +22,10 @@ namespace KELVO_FILE_NS {
 using test::FakeServices;
 using test::HttpTestServer;
 
-// 2011-05-01T08:00:00Z, the children's fake clock.
-constexpr double kStart = 1304236800.0;
-
-class UploadsCommandTest : public ::testing::Test {
+class UploadsCommandTest : public ::testing::Test, protected UploadsHome {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    home = dir.path() + "/home";
-    docs = home + "/Documents/";
-    FakeServices::Options options;
-    options.clock = [] { return ns::Date::dateWithTimeIntervalSince1970(kStart); };
-    fake = std::make_unique<FakeServices>(options);
-    server = "http://127.0.0.1:" + std::to_string(fake->port());
-    globals = "--home " + home + " --now 2011-05-01T08:00:00Z --host-override device-request=" + server;
-  }
-
-  void write(const std::string& name, const std::string& text) { std::ofstream(docs + name, std::ios::binary) << text; }
+  UploadsCommandTest() : UploadsHome("kelvo-uploads") {}
+  void SetUp() override { ASSERT_TRUE(makeUploadsHome()); }
 
   // Runs `kelvo GLOBALS uploads send` as a child whose output goes to a file; returns its pid.
   pid_t spawnSend(const std::string& outPath) {
@@ -63,10 +51,6 @@ class UploadsCommandTest : public ::testing::Test {
     }
     return false;
   }
-
-  ScratchDir dir{"kelvo-uploads"};
-  std::string home, docs, server, globals;
-  std::unique_ptr<FakeServices> fake;
 };
 
 TEST_F(UploadsCommandTest, SendDeliversTheQueueWholeAfterAKill) {

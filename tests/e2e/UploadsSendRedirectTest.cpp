@@ -8,6 +8,7 @@
 
 #include "E2ESupport.h"
 #include "TestPaths.h"
+#include "UploadsHome.h"
 #include "support/FakeServices.h"
 
 namespace kelvo::e2e {
@@ -15,9 +16,6 @@ namespace KELVO_FILE_NS {
 
 using test::FakeServices;
 using test::HttpTestServer;
-
-// 2011-05-01T08:00:00Z, the children's fake clock.
-constexpr double kStart = 1304236800.0;
 
 struct Redirect {
   const char* name;
@@ -34,24 +32,10 @@ const Redirect kRedirects[] = {
     {"AChainOfFive", 307, [](const std::string&) { return std::string("/hop/2"); }},
 };
 
-class UploadsSendRedirectTest : public ::testing::TestWithParam<Redirect> {
+class UploadsSendRedirectTest : public ::testing::TestWithParam<Redirect>, protected UploadsHome {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    home = dir.path() + "/home";
-    docs = home + "/Documents/";
-    FakeServices::Options options;
-    options.clock = [] { return ns::Date::dateWithTimeIntervalSince1970(kStart); };
-    fake = std::make_unique<FakeServices>(options);
-    server = "http://127.0.0.1:" + std::to_string(fake->port());
-    globals = "--home " + home + " --now 2011-05-01T08:00:00Z --host-override device-request=" + server;
-  }
-
-  void write(const std::string& name, const std::string& text) { std::ofstream(docs + name, std::ios::binary) << text; }
-
-  ScratchDir dir{"kelvo-uploads-redirect"};
-  std::string home, docs, server, globals;
-  std::unique_ptr<FakeServices> fake;
+  UploadsSendRedirectTest() : UploadsHome("kelvo-uploads-redirect") {}
+  void SetUp() override { ASSERT_TRUE(makeUploadsHome()); }
 };
 
 TEST_P(UploadsSendRedirectTest, TheMailsAndTheMapFileFollowARedirectToTheirOwnHost) {

@@ -17,6 +17,7 @@
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
 #include "TestPaths.h"
+#include "UploadsHome.h"
 #include "support/FakeServices.h"
 
 namespace kelvo::e2e {
@@ -25,8 +26,6 @@ namespace KELVO_FILE_NS {
 using test::FakeServices;
 using test::HttpTestServer;
 
-// 2011-05-01T08:00:00Z, the children's fake clock.
-constexpr double kStart = 1304236800.0;
 constexpr int kQueued = 4;
 
 enum class When { Start, Middle, End };
@@ -44,17 +43,10 @@ std::size_t sentLines(const std::string& said, const std::string& note) {
   return n;
 }
 
-class UploadsSendSignalTest : public ::testing::TestWithParam<std::tuple<When, int>> {
+class UploadsSendSignalTest : public ::testing::TestWithParam<std::tuple<When, int>>, protected UploadsHome {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir.path().empty());
-    home = dir.path() + "/home";
-    docs = home + "/Documents/";
-    FakeServices::Options options;
-    options.clock = [] { return ns::Date::dateWithTimeIntervalSince1970(kStart); };
-    fake = std::make_unique<FakeServices>(options);
-    server = "http://127.0.0.1:" + std::to_string(fake->port());
-  }
+  UploadsSendSignalTest() : UploadsHome("kelvo-uploads-signal") {}
+  void SetUp() override { ASSERT_TRUE(makeUploadsHome()); }
 
   std::vector<std::string> args() const {
     return {"--home",  home,  "--now", "2011-05-01T08:00:00Z", "--host-override", "device-request=" + server,
@@ -80,10 +72,6 @@ class UploadsSendSignalTest : public ::testing::TestWithParam<std::tuple<When, i
     }
     return false;
   }
-
-  ScratchDir dir{"kelvo-uploads-signal"};
-  std::string home, docs, server;
-  std::unique_ptr<FakeServices> fake;
 };
 
 TEST_P(UploadsSendSignalTest, ItSaysWhatWasSentAndWhatIsLeftQueued) {
