@@ -177,8 +177,8 @@ std::string applogText(std::uint32_t lineCount) {
   result.reserve(static_cast<std::size_t>(kApplogMaxFileSize));
   std::uint32_t remaining = lineCount;
   for (int n = 1; n <= 4 && remaining != 0; ++n) {
-    auto text = ns::stringWithContentsOfFile(applogPathname(n));
-    if (!text || !ns::isValidUTF8(*text)) continue;
+    auto text = ns::homeFileText(applogPathname(n));
+    if (!text) continue;
     std::size_t lines = countLines(*text);
     if (lines > remaining) {
       std::size_t skip = lines - remaining;

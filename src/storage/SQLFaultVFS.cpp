@@ -163,7 +163,16 @@ bool throughHeldFolder(const char* name) {
 }
 
 int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  if (throughHeldFolder(name)) {
+  // Nor is a link (or anything else not a regular file) standing in the file's own place resolved: opened as
+  // named, it is refused as what it is rather than the file it names being used.
+  bool asNamed = throughHeldFolder(name);
+  try {
+    asNamed =
+        asNamed || (name && name[0] == '/' && !ns::namesDescriptor(name) && !ns::notUsableAsRegularFile(name).empty());
+  } catch (...) {
+    return SQLITE_NOMEM;
+  }
+  if (asNamed) {
     const std::size_t size = std::strlen(name);
     if (size + 1 > static_cast<std::size_t>(n)) return SQLITE_CANTOPEN;
     std::memcpy(out, name, size + 1);

@@ -54,9 +54,9 @@ TEST_P(HomeDatabaseFilesTest, EveryCommandIsRefusedAtOnceNamingTheFile) {
   const char* what = c.kind == Kind::fifo   ? "it is a FIFO, not a regular file"
                      : c.kind == Kind::link ? "it is a symbolic link, not a regular file"
                                             : "it is a folder";
-  for (const std::string& args :
-       {std::string("runs"), std::string("ride --gpx ") + track_,
-        std::string("import ") + track_ + " --route 0 --confirm", std::string("export 1 --format gpx")}) {
+  for (const std::string& args : {std::string("runs"), std::string("ride --gpx ") + track_,
+                                  std::string("import ") + track_ + " --route 0 --confirm",
+                                  std::string("export 1 --format gpx"), std::string("db info")}) {
     SCOPED_TRACE(args);
     // A command that waited on the FIFO would be ended here (status 124).
     const Result r = runShell("timeout 30 " + std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1");
@@ -79,5 +79,30 @@ INSTANTIATE_TEST_SUITE_P(Files, HomeDatabaseFilesTest,
                                            FileCase{"databaseLink", "Kelvo.db", Kind::link},
                                            FileCase{"databaseFolder", "Kelvo.db", Kind::folder}),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// The home's lock file as any of those: the command is refused before it does anything, saying what stands
+// there; the user's file a link names is not taken or changed.
+TEST_F(HomeDatabaseFilesTest, TheLockFileIsARegularFileOrTheCommandIsRefused) {
+  const std::string path = home_ + "/Documents/kelvo.lock";
+  std::ofstream(users_) << "mine";
+  for (const Kind kind : {Kind::fifo, Kind::link, Kind::folder}) {
+    std::filesystem::remove(path);
+    switch (kind) {
+      case Kind::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Kind::link: std::filesystem::create_symlink(users_, path); break;
+      case Kind::folder: std::filesystem::create_directory(path); break;
+    }
+    const char* what = kind == Kind::fifo   ? "it is a FIFO, not a regular file"
+                       : kind == Kind::link ? "it is a symbolic link, not a regular file"
+                                            : "it is a folder";
+    SCOPED_TRACE(what);
+    const Result r =
+        runShell("timeout 30 " + std::string(KELVO_EXE) + " --home " + home_ + " ride --gpx " + track_ + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out, "kelvo: cannot lock " + path + ": " + what + "\n");
+  }
+  EXPECT_EQ(readAll(users_), "mine");
+  EXPECT_EQ(sqlInt(home_ + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run"), 0);
+}
 
 }  // namespace KELVO_FILE_NS

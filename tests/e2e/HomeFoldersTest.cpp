@@ -345,6 +345,31 @@ TEST_F(HomeFIFOTest, TheLogsFileIsNeverWaitedOn) {
   const Result folder = run("runs");
   EXPECT_TRUE(has(folder.out, "kelvo: the log is not read or written: " + log + ": it is a folder\nAll\n"))
       << folder.out;
+  // A link to a user's file, whether the file is there or not: never appended to, nor made.
+  fs::remove(log);
+  const std::string users = dir_ + "/users-notes.txt";
+  for (const bool there : {true, false}) {
+    SCOPED_TRACE(there ? "the user's file there" : "the link dangling");
+    fs::remove(users);
+    if (there) std::ofstream(users) << "mine\n";
+    fs::remove(log);
+    fs::create_symlink(users, log);
+    for (const auto& [args, status] : std::vector<std::pair<std::string, int>>{
+             {"runs", 0}, {"ride --gpx " + kTrack + " --every 0", 0}, {"db vacuum", 0}, {"log", 1}}) {
+      SCOPED_TRACE(args);
+      const Result r = run(args);
+      EXPECT_TRUE(
+          has(r.out, "kelvo: the log is not read or written: " + log + ": it is a symbolic link, not a regular file\n"))
+          << r.out;
+      EXPECT_TRUE(has(r.out, "status " + std::to_string(status) + "\n")) << r.out;
+      EXPECT_FALSE(has(r.out, "mine")) << r.out;
+    }
+    EXPECT_EQ(fs::exists(users), there);
+    if (there) {
+      EXPECT_EQ(readAll(users), "mine\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(log));
+  }
 }
 
 // A voice's databases, in a folder of voices the command is given and in the home's: speaking refuses the voice

@@ -17,7 +17,7 @@ AppendFile::AppendFile(const std::string& path) : path_(path) {
   // Never waiting on a FIFO (one without a reader refuses at once), and only ever a regular file.
   fd_ = openFileDescriptor(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
   struct stat st {};
-  const bool looked = fd_ >= 0 ? ::fstat(fd_, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+  const bool looked = fd_ >= 0 ? ::fstat(fd_, &st) == 0 : ::lstat(path.c_str(), &st) == 0;
   if (looked && !S_ISREG(st.st_mode)) {
     problem_ = notRegularFileReason(st.st_mode);
     if (fd_ >= 0) ::close(fd_);

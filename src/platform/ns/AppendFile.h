@@ -13,8 +13,8 @@ namespace ns {
 class AppendFile {
  public:
   AppendFile() = default;
-  // Opens (creating) the file, without waiting on what is no regular file (a FIFO), which it refuses;
-  // isOpen() tells whether it could.
+  // Opens (creating) the file, without waiting on what is no regular file (a FIFO) or writing through a link
+  // in the home's own place of it, which it refuses; isOpen() tells whether it could.
   explicit AppendFile(const std::string& path);
   ~AppendFile();
   AppendFile(AppendFile&& other) noexcept;

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "ns/HomeFiles.h"
+#include "ns/RegularFile.h"
 
 namespace ns {
 
@@ -16,7 +18,20 @@ FileLock::~FileLock() {
 }
 
 FileLock::Result FileLock::tryLock(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* error) {
-  return lockOpened(openFileDescriptor(path, O_RDWR | O_CREAT), lock, error);
+  // Only a regular file of its own is a lock: what else stands there (a link, a FIFO, a folder) is said as
+  // what it is, and never waited on.
+  const int fd = openFileDescriptor(path, O_RDWR | O_CREAT | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 && (errno == ELOOP || errno == EISDIR) && ::lstat(path.c_str(), &st) == 0) {
+    if (error) *error = notRegularFileReason(st.st_mode);
+    return Result::failed;
+  }
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = notRegularFileReason(st.st_mode);
+    return Result::failed;
+  }
+  return lockOpened(fd, lock, error);
 }
 
 FileLock::Result FileLock::tryLockFolder(const std::string& path, std::unique_ptr<FileLock>* lock, std::string* error) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -43,12 +44,9 @@ constexpr int kFileReadNoSuchFileError = 260;
 
 // The whole of a regular file, read straight into its container (the string tables read at every
 // launch are ~100 KB: a byte at a time through a stream buffer cost more than parsing them).
+// The file open at `fd` (closed here), of the size in `st`.
 template <class Bytes>
-std::optional<Bytes> readWholeFile(const std::string& path) {
-  struct stat st {};
-  // Never waiting on a FIFO put in the file's place.
-  int fd = openRegularFile(path, &st);
-  if (fd < 0) return std::nullopt;
+std::optional<Bytes> readWholeOpenFile(int fd, const struct stat& st, const std::string& path) {
   Bytes bytes;
   // One byte more than the size, so a file that grew meanwhile is still read to its end.
   bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
@@ -68,6 +66,15 @@ std::optional<Bytes> readWholeFile(const std::string& path) {
   ::close(fd);
   bytes.resize(got);
   return bytes;
+}
+
+template <class Bytes>
+std::optional<Bytes> readWholeFile(const std::string& path) {
+  struct stat st {};
+  // Never waiting on a FIFO put in the file's place.
+  const int fd = openRegularFile(path, &st);
+  if (fd < 0) return std::nullopt;
+  return readWholeOpenFile<Bytes>(fd, st, path);
 }
 
 void fill(ns::Error* error, int code, const std::string& what, const std::string& path) {
@@ -419,6 +426,12 @@ std::vector<std::string> keptInHome() {
   const std::string home = FileManager::homeDirectory();
   return {FileManager::documentsDirectory(), FileManager::libraryDirectory(), home + "/Outbox", home + "/Calendars",
           home + "/.device-id"};
+}
+
+bool namesDescriptor(const std::string& path) {
+  constexpr std::string_view prefix = "/proc/self/fd/";
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+         path.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
 std::string pathThroughDescriptor(const std::string& path) {
@@ -863,6 +876,22 @@ std::optional<std::string> stringWithContentsOfFile(const std::string& path) {
   return text;
 }
 
+std::optional<std::string> homeFileText(const std::string& path) {
+  const PlaceInHome place(path);
+  if (!place.isOpen()) return std::nullopt;
+  const int fd = ::openat(place.folder(), place.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  auto text = readWholeOpenFile<std::string>(fd, st, path);
+  if (!text || !isValidUTF8(*text)) return std::nullopt;
+  return text;
+}
+
 bool writeStringToFile(const std::string& path, const std::string& text, bool atomically) {
   return writeBytes(path, text.data(), text.size(), atomically);
 }
@@ -1106,7 +1135,11 @@ int openFileDescriptor(const std::string& path, int flags) {
       return -1;
     }
   }
-  int fd = ::open((place ? place->path() : path).c_str(), flags | O_CLOEXEC, inHome ? kPrivateFileMode : 0666);
+  // Nor is a link in the file's own place written through (the log exchanged for a link to a user's file); a
+  // file already open, named by its descriptor ("/proc/self/fd/N"), is that file.
+  const int nofollow = place && inHome && !namesDescriptor(path) ? O_NOFOLLOW : 0;
+  int fd =
+      ::open((place ? place->path() : path).c_str(), flags | nofollow | O_CLOEXEC, inHome ? kPrivateFileMode : 0666);
   if (fd < 0 || !inHome || !(flags & O_CREAT)) return fd;
   // open's mode is cut by the umask and applies only to a new file: an old one is made private too.
   struct stat st {};

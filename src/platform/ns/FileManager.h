@@ -76,6 +76,8 @@ class FileManager {
 
 // UTF-8 text of a file; nullopt if missing or not valid UTF-8.
 std::optional<std::string> stringWithContentsOfFile(const std::string& path);
+// The UTF-8 text of a file of the home, never read through a link in its place nor waited on (a FIFO).
+std::optional<std::string> homeFileText(const std::string& path);
 // Atomically: written to a temporary file beside it and renamed. Sets the file date from the clock.
 bool writeStringToFile(const std::string& path, const std::string& text, bool atomically = true);
 

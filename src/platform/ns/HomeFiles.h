@@ -22,6 +22,9 @@ bool isInHome(const std::string& path);
 // The path a spelling through a descriptor of this process ("/proc/self/fd/N/rest") stands for now: the
 // descriptor's own path, then the rest; any other path as it is. For what is said of a file.
 std::string pathThroughDescriptor(const std::string& path);
+// Whether the path names an open file by its descriptor alone ("/proc/self/fd/N"): that file, not a link in
+// its place, whatever the system says it is.
+bool namesDescriptor(const std::string& path);
 
 // A folder of the home opened once, for what a command writes into it or removes from it: from the home
 // down, each folder is opened from the one before, never through a symbolic link, so that one exchanged for

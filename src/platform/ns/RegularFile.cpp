@@ -125,6 +125,7 @@ std::FILE* openRegularFileStream(const std::string& path, bool update) {
 
 std::string notRegularFileReason(mode_t mode) {
   if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISLNK(mode)) return "it is a symbolic link, not a regular file";
   if (S_ISFIFO(mode)) return "it is a FIFO, not a regular file";
   if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
