@@ -185,12 +185,9 @@ void stopEndingOnMainLoop() {
   gAlarmInstalled = false;
 }
 
-}  // namespace
-
-RideSignals::RideSignals(const std::string& command) {
-  prefix() = "kelvo " + command + ": ";
-  if (gDepth++ > 0) return;
+void installHandlers() {
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    if (gInstalled[i]) continue;  // still ours: since the start, or kept for what an earlier command did
     struct sigaction before {};
     if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
@@ -201,11 +198,37 @@ RideSignals::RideSignals(const std::string& command) {
   }
 }
 
+}  // namespace
+
+void RideSignals::sayFromTheStart(const std::string& command, const std::string& text) {
+  prefix() = command.empty() ? "kelvo: " : "kelvo " + command + ": ";
+  head() = text;
+  publish();
+  installHandlers();
+}
+
+RideSignals::RideSignals(const std::string& command) {
+  prefix() = "kelvo " + command + ": ";
+  if (gDepth++ > 0) return;
+  // What was said from the start, before the command was known, is the command's to say now.
+  head().clear();
+  publish();
+  installHandlers();
+}
+
 RideSignals::~RideSignals() {
   if (--gDepth > 0) return;
   stopEndingOnMainLoop();
   gPending.store(0);
   firstWords() = nullptr;
+  gKeeping.store(false);
+  // What was done stays said until the process ends: a signal while it winds down (its files closed, its
+  // memory freed) still ends it by the signal, but never unsaid.
+  if (!doneSoFar().empty()) {
+    head().clear();
+    publish();
+    return;
+  }
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
     if (gInstalled[i]) ::sigaction(kSignals[i], &gBefore[i], nullptr);
     gInstalled[i] = false;

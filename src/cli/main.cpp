@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -245,13 +246,41 @@ int endOutput(const std::string& command, int status) {
 
 int runCommand(int argc, char** argv, std::string* named);
 
+// A signal in the moments the process takes to start (on a loaded machine, a second or two before main) says
+// what it ended, as one after does. The command is the first word that is neither an option nor an option's
+// value, as runCommand finds it.
+__attribute__((constructor(101))) void sayFromTheStart(int argc, char** argv) {
+  static const char* const kTakeValues[] = {"--home",     "--edition", "--resources", "--locale",        "--tz",
+                                            "--lang",     "--now",     "--network",   "--host-override", "--calendar",
+                                            "--audio-out"};
+  std::string command;
+  for (int i = 1; i < argc && argv && argv[i]; ++i) {
+    const std::string a = argv[i];
+    if (std::find(std::begin(kTakeValues), std::end(kTakeValues), a) != std::end(kTakeValues)) {
+      ++i;
+    } else if (a == "--version") {
+      break;
+    } else if (a.empty() || a[0] != '-') {
+      command = a;
+      break;
+    }
+  }
+  if (command == "ride" || command == "replay" || command == "demo")
+    cli::RideSignals::sayFromTheStart(command, "the ride was ended by %s and not stored");
+  else
+    cli::RideSignals::sayFromTheStart("", "ended by %s as it started; nothing was done");
+  ns::PausePoints::reach("process-start");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   holdClosedStandardStreams();
   std::string command;
-  const int status = runCommand(argc, argv, &command);
-  return endOutput(command, status);
+  const int status = endOutput(command, runCommand(argc, argv, &command));
+  // The command is done; the process winds down from here.
+  ns::PausePoints::reach("command-ended");
+  return status;
 }
 
 namespace {

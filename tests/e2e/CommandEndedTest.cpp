@@ -208,5 +208,30 @@ TEST_F(CommandEndedTest, QuitEndsACommandAsInterruptDoesWithoutACoreFile) {
   EXPECT_EQ(runs(home_), 2);
 }
 
+// A signal as the process starts, before the command is known (a loaded machine takes a second or two there):
+// said in the command's words where the command is a ride, plainly otherwise, and the home is not made.
+TEST_F(CommandEndedTest, ASignalAsTheProcessStartsIsSaid) {
+  struct Case {
+    std::vector<std::string> words;
+    int signal;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"ride", "--gpx", kTrack, "--every", "0"}, SIGINT, "kelvo ride: the ride was ended by SIGINT and not stored\n"},
+      {{"--now", "ride", "replay", "--run", "1"},
+       SIGTERM,
+       "kelvo replay: the ride was ended by SIGTERM and not stored\n"},
+      {{"import", kTrack, "--confirm"}, SIGHUP, "kelvo: ended by SIGHUP as it started; nothing was done\n"},
+      {{"runs"}, SIGQUIT, "kelvo: ended by SIGQUIT as it started; nothing was done\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    int status = 0;
+    EXPECT_TRUE(endKelvoPausedAt(args(home_, c.words), "process-start", c.signal, err_, &status)) << readAll(err_);
+    EXPECT_EQ(readAll(err_), "kelvo: paused at process-start\n" + c.says);
+    EXPECT_FALSE(fs::exists(home_)) << "the home was made";
+  }
+}
+
 }  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -804,6 +804,11 @@ TEST_F(NamedFilesTest, ASignalAfterAStoreOrAReplacementSaysWhatStays) {
        "kelvo announce: ended by SIGHUP after " + out + " was replaced\n", SIGHUP},
       {"speak --voice Kit --voices-dir " + voices_ + " --out " + out + " mama", "output-placed",
        "kelvo speak: ended by SIGINT after " + out + " was replaced\n", SIGINT},
+      // The command done, the process winding down: what it did is still said.
+      {"import " + kTrack + " --route 0 --confirm", "command-ended",
+       "kelvo import: ended by SIGINT after ride 3 was stored\n", SIGINT},
+      {"export 1 --format gpx --out " + out, "command-ended",
+       "kelvo export: ended by SIGHUP after " + out + " was replaced\n", SIGHUP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
