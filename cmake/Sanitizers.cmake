@@ -7,6 +7,11 @@ if(KELVO_SANITIZE)
   # start: a third of a short command's processor time, and the test suite starts the program and the
   # suites some thousand times.
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+  # The ci preset adds -fsanitize-undefined-trap-on-error: undefined behaviour found stops the program at an
+  # illegal instruction (the address sanitizer prints where, with handle_sigill=1) instead of in the runtime,
+  # which names the check. GCC gives each of the 416,000 checks a descriptor that the address sanitizer then
+  # guards as a global of the program: 53 MB of data every start registered and every leak check scanned, most
+  # of a short process's page faults. Every check stays; the debug preset keeps the runtime's words.
 endif()
 if(KELVO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
