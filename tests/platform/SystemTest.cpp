@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "Environment.h"
@@ -315,6 +318,44 @@ TEST(UserDefaultsTest, CorruptFileStartsEmptyAndIsReplaced) {
   d.setInteger_forKey(3, "a");
   ns::UserDefaults::resetStandardUserDefaults();
   EXPECT_EQ(d.integerForKey("a"), 3);
+}
+
+// The settings file as a link to a user's file, a FIFO or a folder: never read through or waited on; the
+// settings start empty, saying why, and the next save puts the home's own file in its place.
+TEST(UserDefaultsTest, WhatIsNoRegularFileInItsPlaceIsNeitherReadNorWaitedOn) {
+  TestHost host;
+  auto& d = ns::UserDefaults::standardUserDefaults();
+  d.setInteger_forKey(5, "a");
+  const std::string users = host.home() + "/users.plist";
+  std::filesystem::copy_file(d.filePath(), users);
+  const std::string before = *ns::stringWithContentsOfFile(users);
+  struct Case {
+    const char* kind;
+    std::function<void(const std::string&)> put;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"link", [&](const std::string& at) { std::filesystem::create_symlink(users, at); },
+       "it is a symbolic link, not a regular file"},
+      {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "it is a FIFO"},
+      {"folder", [](const std::string& at) { std::filesystem::create_directory(at); }, "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::filesystem::remove_all(d.filePath());
+    c.put(d.filePath());
+    LogCapture logs;
+    ns::UserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(d.integerForKey("a"), 0);
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_NE(logs.lines[0].find(c.said), std::string::npos) << logs.lines[0];
+    if (std::string(c.kind) == "folder") continue;  // a folder in its place is not removed by a save
+    d.setInteger_forKey(6, "a");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(d.filePath())));
+    ns::UserDefaults::resetStandardUserDefaults();
+    EXPECT_EQ(d.integerForKey("a"), 6);
+  }
+  EXPECT_EQ(*ns::stringWithContentsOfFile(users), before);
 }
 
 TEST(UserDefaultsTest, ConcurrentWritersLoseNothing) {

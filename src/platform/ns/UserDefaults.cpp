@@ -1,10 +1,13 @@
 #include "ns/UserDefaults.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 #include "xml/PropertyList.h"
 
 namespace ns {
@@ -48,10 +51,17 @@ void UserDefaults::loadLocked() const {
   loaded_ = true;
   loadedPath_ = path;
   values_.clear();
-  auto bytes = FileManager::defaultManager().contentsAtPath(path);
-  if (!bytes) return;
-  auto value =
-      xml::PropertyList::valueFromData(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  // Never read through a link in the file's place (to a user's file) nor waited on: what stands there instead
+  // is said, and the settings start empty; the next save puts a file of the home's own in its place.
+  const std::optional<std::string> text = homeFileText(path);
+  if (!text) {
+    if (const std::string why = notUsableAsRegularFile(path); !why.empty())
+      Log("UserDefaults: %@: %@; starting empty", path, why);
+    else if (FileManager::defaultManager().fileExistsAtPath(path))
+      Log("UserDefaults: %@ is not a readable dictionary; starting empty", path);
+    return;
+  }
+  auto value = xml::PropertyList::valueFromData(*text);
   if (!value || !value->asDict()) {
     Log("UserDefaults: %@ is not a readable dictionary; starting empty", path);
     return;
