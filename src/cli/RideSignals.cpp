@@ -185,9 +185,9 @@ void stopEndingOnMainLoop() {
   gAlarmInstalled = false;
 }
 
-void installHandlers() {
+void installHandlers(bool closedPipe) {
   for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    if (gInstalled[i]) continue;  // still ours: since the start, or kept for what an earlier command did
+    if (gInstalled[i] || (kSignals[i] == SIGPIPE && !closedPipe)) continue;  // still ours, or not yet
     struct sigaction before {};
     if (::sigaction(kSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
@@ -204,7 +204,8 @@ void RideSignals::sayFromTheStart(const std::string& command, const std::string&
   prefix() = command.empty() ? "kelvo: " : "kelvo " + command + ": ";
   head() = text;
   publish();
-  installHandlers();
+  // A closed pipe has nothing to cut short before the command prints (help, a refused argument).
+  installHandlers(false);
 }
 
 RideSignals::RideSignals(const std::string& command) {
@@ -213,7 +214,7 @@ RideSignals::RideSignals(const std::string& command) {
   // What was said from the start, before the command was known, is the command's to say now.
   head().clear();
   publish();
-  installHandlers();
+  installHandlers(true);
 }
 
 RideSignals::~RideSignals() {

@@ -17,7 +17,7 @@ class RideSignals {
   explicit RideSignals(const std::string& command);
   // The signals' own actions again, once the last of them goes.
   ~RideSignals();
-  // From the process's very start, before any command takes the signals: a signal says
+  // From the process's very start, before any command takes the signals: a signal (a closed pipe aside) says
   // "kelvo COMMAND: " (or "kelvo: ") + the text, "%s" standing for the signal's name, and ends the process.
   static void sayFromTheStart(const std::string& command, const std::string& text);
   RideSignals(const RideSignals&) = delete;

@@ -1,6 +1,7 @@
 // A command that stores or replaces something and prints after it, ended on the way by a closed pipe or any
 // signal (Ctrl-C, Ctrl-\, TERM, HUP): what it stored stays and is said, what it did not store leaves nothing,
 // and Ctrl-\ ends a command as Ctrl-C does, its scratch files removed and no core file asked for.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -231,6 +232,29 @@ TEST_F(CommandEndedTest, ASignalAsTheProcessStartsIsSaid) {
     EXPECT_EQ(readAll(err_), "kelvo: paused at process-start\n" + c.says);
     EXPECT_FALSE(fs::exists(home_)) << "the home was made";
   }
+}
+
+// A closed pipe as a command prints before it is under way (help) cuts nothing short: it ends by the signal
+// without a word, as it would without the handlers.
+TEST_F(CommandEndedTest, AClosedPipeBeforeTheCommandIsUnderWaySaysNothing) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(fds[1], STDOUT_FILENO);
+    const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, STDERR_FILENO);
+    ::execl(KELVO_EXE, KELVO_EXE, "help", "runs", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(readAll(err_), "");
 }
 
 }  // namespace KELVO_FILE_NS
