@@ -277,7 +277,8 @@ __attribute__((constructor(101))) void sayFromTheStart(int argc, char** argv) {
 int main(int argc, char** argv) {
   holdClosedStandardStreams();
   std::string command;
-  const int status = endOutput(command, runCommand(argc, argv, &command));
+  const int ran = runCommand(argc, argv, &command);
+  const int status = endOutput(command, ran);
   // The command is done; the process winds down from here.
   ns::PausePoints::reach("command-ended");
   return status;
