@@ -241,6 +241,12 @@ std::string terminalEscaped(const std::string& text) {
   return out;
 }
 
+void printSafeLine(const std::string& text) {
+  std::fputs(terminalSafe(text).c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 std::string quoted(const std::string& text) { return "\"" + terminalSafe(text) + "\""; }
 
 std::string terminalSafeLines(const std::string& text) {

@@ -42,6 +42,9 @@ std::string terminalEscaped(const std::string& text);
 std::string quoted(const std::string& text);
 // The same line by line: the line ends are kept, each line shown safely (a log).
 std::string terminalSafeLines(const std::string& text);
+// Prints the text shown safely as one line on standard output, and flushes it: an uncaught exception ends
+// the process, and what was printed must already be out.
+void printSafeLine(const std::string& text);
 
 // A whole number written plainly: an optional minus and decimal digits, nothing else (no blanks, no sign
 // "+", no exponent, no fraction), from `lowest` to `highest`.

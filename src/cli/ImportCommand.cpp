@@ -40,13 +40,6 @@
 
 namespace {
 
-// One line: what it holds of the file (its names, its notes) shown safely.
-void out(const std::string& line) {
-  std::fputs(cli::terminalSafe(line).c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 kelvo::ImportVC* presentedImportVC(kelvo::KelvoAppDelegate* d) {
   ui::TabBarController* tabs = d ? d->tabBarController() : nullptr;
   ui::ViewController* selected = tabs ? tabs->selectedViewController() : nullptr;
@@ -128,25 +121,26 @@ void printRide(kelvo::ImportVC* vc) {
   const double ascent = stmt.columnDouble(), descent = stmt.columnDouble();
   const bool pathOnly = stmt.columnBOOL();
   const std::int32_t points = stmt.columnInt();
-  out("start: " + startText(start, zoneName));
-  out(ns::format("run time: %.3f s, stopped time: %.3f s, distance: %.1f m, ascent: %.1f m, descent: %.1f m", runTime,
+  cli::printSafeLine("start: " + startText(start, zoneName));
+  cli::printSafeLine(
+      ns::format("run time: %.3f s, stopped time: %.3f s, distance: %.1f m, ascent: %.1f m, descent: %.1f m", runTime,
                  stoppedTime, distance, ascent, descent));
-  out(ns::format("points: %d%@", points, pathOnly ? " (path only)" : ""));
+  cli::printSafeLine(ns::format("points: %d%@", points, pathOnly ? " (path only)" : ""));
   const auto& dict = vc->importDict();
   auto made = [&](const char* key) {
     auto it = dict.find(key);
     return it != dict.end() && !it->second.empty();
   };
   const std::int32_t routeID = kelvo::Run::getRouteForRun(runID);
-  out(ns::format("route: %@%@", vc->routeText(),
-                 routeID == -2 && made(kelvo::kImportDictKeyCreateRouteName) ? " (to create)" : ""));
-  out(ns::format(
+  cli::printSafeLine(ns::format("route: %@%@", vc->routeText(),
+                                routeID == -2 && made(kelvo::kImportDictKeyCreateRouteName) ? " (to create)" : ""));
+  cli::printSafeLine(ns::format(
       "activity: %@%@", vc->activityText(),
       !kelvo::Run::activityForRun(runID) && made(kelvo::kImportDictKeyCreateActivityName) ? " (to create)" : ""));
   if (!pathOnly) {
     const std::string competitor = vc->competitorText();
-    out(ns::format("competitor: %@%@", competitor,
-                   kelvo::Run::getCompetitorIDForRun(runID) == -1 ? " (to create)" : ""));
+    cli::printSafeLine(ns::format("competitor: %@%@", competitor,
+                                  kelvo::Run::getCompetitorIDForRun(runID) == -1 ? " (to create)" : ""));
   }
 }
 
@@ -273,7 +267,7 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
     handOverImport(d, what, &error);
     auto* globals = kelvo::ImportGlobals::shared();
     ns::RunLoop& loop = ns::RunLoop::main();
-    if (globals && !globals->foundType().empty()) out("type: " + globals->foundType());
+    if (globals && !globals->foundType().empty()) cli::printSafeLine("type: " + globals->foundType());
     kelvo::ImportVC* vc = presentedImportVC(d);
     if (ui::AlertView* alert = shownAlert(app)) {
       if (alert == kelvo::AlertAppOffline::shownAlertView())
@@ -294,7 +288,7 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
       const std::int32_t runID = vc->runID();
       // The route chosen here, as on the confirmation screen's route row.
       if (routeID && runID > 0) kelvo::Run::setRoute_forRun(*routeID, runID);
-      for (const std::string& note : globals->shortenedTexts()) out("note: " + note);
+      for (const std::string& note : globals->shortenedTexts()) cli::printSafeLine("note: " + note);
       printRide(vc);
       ns::PausePoints::reach("import-shown");
       status = 0;
@@ -311,7 +305,7 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
         if (imported) {
           ns::PausePoints::reach("import-stored");
           loop.runFor(1.0);
-          out(ns::format("run ID: %d", runID));
+          cli::printSafeLine(ns::format("run ID: %d", runID));
         } else {
           ui::AlertView* alert = shownAlert(app);
           // The file names no route: what the screen's route row chooses, the option chooses here.
@@ -325,11 +319,11 @@ int importRun(const std::string& given, bool confirm, bool cancel, std::optional
         vc->cancel();
         signals.holdDuring(commit);
         loop.runFor(1.0);
-        out("cancelled");
+        cli::printSafeLine("cancelled");
       } else {
         // Shown, not answered: the next launch drops what waits for an answer.
         signals.holdDuring(commit);
-        out("nothing was stored: --confirm stores the ride");
+        cli::printSafeLine("nothing was stored: --confirm stores the ride");
       }
     }
     if (open) signals.holdDuring(commit);

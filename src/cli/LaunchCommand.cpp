@@ -24,14 +24,6 @@
 
 namespace {
 
-// One line, shown safely: the log's lines and the tabs' titles hold what files and the database hold.
-void out(const std::string& line) {
-  std::fputs(cli::terminalSafe(line).c_str(), stdout);
-  std::fputc('\n', stdout);
-  // The uncaught-exception path ends the process: what was printed must already be out.
-  std::fflush(stdout);
-}
-
 // Prints what the application log gained since the last call. Only the new
 // bytes are read, so a long log costs nothing per step.
 class LogTail {
@@ -55,7 +47,7 @@ class LogTail {
     while (start < added.size()) {
       std::size_t end = added.find('\n', start);
       if (end == std::string::npos) end = added.size();
-      out("  " + added.substr(start, end - start));
+      cli::printSafeLine("  " + added.substr(start, end - start));
       start = end + 1;
     }
   }
@@ -83,15 +75,16 @@ void printTabs(kelvo::KelvoAppDelegate& d) {
     std::string& list = i < 4 || !tbc->hasMoreTab() ? bar : more;
     list += (list.empty() ? "" : ", ") + entry;
   }
-  out("tabs: " + bar);
-  if (tbc->hasMoreTab()) out("more: " + more);
+  cli::printSafeLine("tabs: " + bar);
+  if (tbc->hasMoreTab()) cli::printSafeLine("more: " + more);
   std::int32_t selectedNumber = -1;
   std::string selectedTitle;
   if (ui::ViewController* selected = tbc->selectedViewController()) {
     selectedNumber = d.tabNumberFromVC(selected);
     selectedTitle = tabTitle(selected);
   }
-  out(ns::format("selected tab: %d %@%@", selectedNumber, selectedTitle, d.offMore() ? " (under More)" : ""));
+  cli::printSafeLine(
+      ns::format("selected tab: %d %@%@", selectedNumber, selectedTitle, d.offMore() ? " (under More)" : ""));
 }
 
 int launchRun(bool upsideDown, const std::string& url);
@@ -122,7 +115,7 @@ int launchRun(bool upsideDown, const std::string& url) {
   kelvo::AppHost host;
   kelvo::AppHost::Watch watch;
   watch.stageReached = [](std::int32_t stage, double seconds) {
-    out(ns::format("stage %d at %.2f s", stage, seconds));
+    cli::printSafeLine(ns::format("stage %d at %.2f s", stage, seconds));
   };
   watch.stepped = [&] { tail.print(); };
   kelvo::KelvoMainStart();
@@ -131,7 +124,7 @@ int launchRun(bool upsideDown, const std::string& url) {
   ns::Dict options;
   if (!url.empty()) options["UIApplicationLaunchOptionsURLKey"] = ns::Value(url);
 
-  out("main");
+  cli::printSafeLine("main");
   tail.print();
   try {
     host.launch(kelvo::AppHost::kLaunchRunTime, options.empty() ? ns::Value() : ns::Value(options), watch);
@@ -144,9 +137,9 @@ int launchRun(bool upsideDown, const std::string& url) {
 
   int status = 0;
   if (kelvo::gSupportMode) {
-    out("support mode");
+    cli::printSafeLine("support mode");
   } else if (kelvo::gNoButtonAlert) {
-    out(ns::format("downgrade alert: %@", kelvo::gNoButtonAlert->title()));
+    cli::printSafeLine(ns::format("downgrade alert: %@", kelvo::gNoButtonAlert->title()));
     status = 1;
   } else {
     printTabs(delegate);
@@ -154,10 +147,10 @@ int launchRun(bool upsideDown, const std::string& url) {
   if (kelvo::gSQL) {
     kelvo::SQLStatement s("SELECT dbVersion FROM kelvo WHERE key=1");
     s.step();
-    out(ns::format("database version: %d", s.columnInt()));
+    cli::printSafeLine(ns::format("database version: %d", s.columnInt()));
   }
 
-  out("release");
+  cli::printSafeLine("release");
   host.release();
   // The release closes the log; its last lines are read from the file.
   tail.print();

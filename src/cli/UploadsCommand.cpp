@@ -32,13 +32,6 @@ namespace {
 // Real seconds a pass may go without ending or showing an alert (a request times out after 30 s).
 constexpr double kPassWait = 90.0;
 
-// One line, shown safely: a queued request's fields hold what the user wrote and what servers answered.
-void out(const std::string& line) {
-  std::fputs(cli::terminalSafe(line).c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 // Read in the Documents the command holds, whatever its path names by now.
 std::vector<std::string> queuedRequests() {
   std::vector<std::string> names;
@@ -53,12 +46,13 @@ std::vector<std::string> queuedRequests() {
 
 void listQueue() {
   std::vector<std::string> names = queuedRequests();
-  if (names.empty()) out("queue empty");
+  if (names.empty()) cli::printSafeLine("queue empty");
   for (const std::string& name : names) {
     std::int64_t body =
         kelvo::UploadFile::fileSize(ns::FileManager::documentsPathInUse(kelvo::PostBodyFileNameForFile(name)));
-    out(body > 0 ? ns::format("%@ (body %lld bytes)", name, static_cast<long long>(body)) : name);
-    for (const auto& [key, value] : kelvo::UploadFile::loadUploadFile(name)) out("  " + key + ": " + value);
+    cli::printSafeLine(body > 0 ? ns::format("%@ (body %lld bytes)", name, static_cast<long long>(body)) : name);
+    for (const auto& [key, value] : kelvo::UploadFile::loadUploadFile(name))
+      cli::printSafeLine("  " + key + ": " + value);
   }
 }
 
@@ -99,7 +93,7 @@ class AnswerLines {
       if (line.find("The network policy refuses") != std::string::npos) refused_ = true;
       // Sent is sent, however the command ends after: said by a signal too.
       if (said.rfind("sent: ", 0) == 0) cli::RideSignals::noteDone(cli::terminalSafe(said.substr(6)) + " was sent");
-      out(said);
+      cli::printSafeLine(said);
     }
     return failed;
   }
@@ -181,11 +175,11 @@ ui::AlertView* resultAlert() {
 // What is left queued, as `kelvo uploads` then lists it; `note` gives what to add to a request's line.
 void sayLeftQueued(const std::function<std::string(const std::string&, const kelvo::UploadFile::Keys&)>& note) {
   const std::vector<std::string> left = queuedRequests();
-  out(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
+  cli::printSafeLine(left.empty() ? "queue empty" : ns::format("left queued: %ld", static_cast<long>(left.size())));
   for (const std::string& name : left) {
     kelvo::UploadFile::Keys keys = kelvo::UploadFile::loadUploadFile(name);
     const std::string input = keys["Input"];
-    out(cli::terminalSafe("  " + name + (input.empty() ? "" : ": " + input) + note(name, keys)));
+    cli::printSafeLine(cli::terminalSafe("  " + name + (input.empty() ? "" : ": " + input) + note(name, keys)));
   }
 }
 
@@ -200,8 +194,8 @@ int send() {
     answers.print();
     if (const kelvo::UploadFile* upload = kelvo::UploadFile::currentUpload(); upload && !upload->finished()) {
       onItsWay = upload->uploadFilename();
-      out(ns::format("not sent: %@: still on its way when %@ ended the command; it stays queued",
-                     upload->inputFilename(), signal));
+      cli::printSafeLine(ns::format("not sent: %@: still on its way when %@ ended the command; it stays queued",
+                                    upload->inputFilename(), signal));
     }
     sayLeftQueued([&onItsWay](const std::string& name, const kelvo::UploadFile::Keys&) {
       return name == onItsWay ? std::string(" (cut without an answer; the next pass sends it again)") : std::string();
@@ -227,13 +221,13 @@ int send() {
   // The request the command's own bound cut, if any.
   std::string cut;
   if (kelvo::gSupportMode) {
-    out("support mode: the queue was emptied");
+    cli::printSafeLine("support mode: the queue was emptied");
   } else if (host.launchStage() < 5) {
-    out(ns::format("the launch stopped at stage %d", host.launchStage()));
+    cli::printSafeLine(ns::format("the launch stopped at stage %d", host.launchStage()));
     status = 1;
   } else if (kelvo::gAppOffline) {
-    out(ns::format("offline: nothing sent (%@ is set offline, by --offline or on the settings screen)",
-                   kelvo::GetAppName()));
+    cli::printSafeLine(ns::format("offline: nothing sent (%@ is set offline, by --offline or on the settings screen)",
+                                  kelvo::GetAppName()));
     status = 1;
   } else {
     // The launch starts a pass of its own (on the fake clock it has run by now): a second one would try again
@@ -244,12 +238,13 @@ int send() {
       bool ended = loop.runUntil([] { return resultAlert() || !kelvo::UploadFile::passInProgress(); }, kPassWait);
       if (answers.print()) status = 1;
       if (!ended) {
-        out("the pass did not end");
+        cli::printSafeLine("the pass did not end");
         // The request on its way was taken by the server and not answered: the application's end cuts it and
         // leaves it queued for the next pass.
         if (const kelvo::UploadFile* upload = kelvo::UploadFile::currentUpload(); upload && !upload->finished()) {
           cut = upload->uploadFilename();
-          out(ns::format("not sent: %@: no answer within %.0f s; it stays queued", upload->inputFilename(), kPassWait));
+          cli::printSafeLine(
+              ns::format("not sent: %@: no answer within %.0f s; it stays queued", upload->inputFilename(), kPassWait));
         }
         status = 1;
         break;
@@ -258,13 +253,14 @@ int send() {
       if (!alert) break;
       std::string message = alert->message();
       std::replace(message.begin(), message.end(), '\n', ' ');
-      out(ns::format("alert: %@: %@", alert->title(), message));
+      cli::printSafeLine(ns::format("alert: %@: %@", alert->title(), message));
       alert->userClickedButtonAtIndex(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0);
       loop.runFor(1.0);  // the pass goes on 1 s after an alert is answered
     }
   }
   if (answers.refused())
-    out("note: kelvo reaches loopback hosts only; run it with --network all to send to the hosts the requests name");
+    cli::printSafeLine(
+        "note: kelvo reaches loopback hosts only; run it with --network all to send to the hosts the requests name");
   // The application queues its own requests as it ends (its usage statistics): the summary is of the queue
   // the command leaves.
   std::map<std::string, kelvo::UploadFile::Keys> before;

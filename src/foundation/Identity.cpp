@@ -14,6 +14,7 @@
 #include "ns/Clock.h"
 #include "ns/Format.h"
 #include "ns/Locale.h"
+#include "ns/Text.h"
 #include "ui/Device.h"
 
 namespace kelvo {
@@ -23,11 +24,6 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 struct Ymd {
@@ -74,7 +70,9 @@ std::int32_t GetAppKind() {
 
 std::string GetAppID() { return EditionConfig::storeID(GetAppKind()); }
 
-std::string GetProductURL() { return ns::format(EditionConfig::productURLPattern().c_str(), lower(GetAppName())); }
+std::string GetProductURL() {
+  return ns::format(EditionConfig::productURLPattern().c_str(), ns::asciiLower(GetAppName()));
+}
 
 std::string GetAppVersion() {
   return ns::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString").value_or("");

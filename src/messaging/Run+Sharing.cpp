@@ -34,6 +34,7 @@
 #include "ns/PausePoints.h"
 #include "ns/Process.h"
 #include "ns/StringEncoding.h"
+#include "ns/Text.h"
 #include "storage/Activity.h"
 #include "storage/ActivityType.h"
 #include "storage/Route.h"
@@ -84,17 +85,12 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
 
 // A header line ends at its line break: text typed by the user must not
 // start a header of its own.
-std::string headerValue(const std::string& s) {
+std::string oneHeaderLine(const std::string& s) {
   std::string out;
   for (char c : s) {
     if (c != '\r' && c != '\n') out += c;
   }
   return out;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 struct RunSummary {
@@ -348,7 +344,7 @@ std::optional<std::string> Run::serverDataFileURLForRun_scheme_fileType_runFileT
 std::string Run::googleMapsURLForRun_fileType(std::int32_t runID, const std::string& fileType) {
   std::optional<std::string> fileURL = serverDataFileURLForRun_scheme_fileType_runFileType(runID, "http", fileType, 0);
   if (!fileURL) return "";
-  return ns::format("%@/?q=%@", EditionConfig::mapSiteURL(lower(GetPreferredLanguage())), *fileURL);
+  return ns::format("%@/?q=%@", EditionConfig::mapSiteURL(ns::asciiLower(GetPreferredLanguage())), *fileURL);
 }
 
 std::optional<std::string> Run::shortenedGoogleMapsURLForRun(std::int32_t runID) {
@@ -450,10 +446,10 @@ void uploadRunDoneEmail(std::int32_t runID, const std::string& emailAddr, const 
   std::string text;
   std::optional<std::string> from = RegisterVC::fullFromEmailAddr();
   if (!EmailUpdates::fromNoReply() && from && !from->empty()) {
-    text += ns::format("From: %@\n", headerValue(*from));
+    text += ns::format("From: %@\n", oneHeaderLine(*from));
   }
   text += ns::format("To: %@\n", mail::FormatRecipient(emailAddr));
-  text += ns::format("Subject: %@\n\n", headerValue(Run::emailSubjectForRun_runFileType(runID, 0)));
+  text += ns::format("Subject: %@\n\n", oneHeaderLine(Run::emailSubjectForRun_runFileType(runID, 0)));
   text += Run::runDataEmailForRun_runDataExportType(runID, 0);
   text += "\n";
   queueMailAfterCommit(runID, {{"Work", "run-done-email"}, {"Address", emailAddr}}, kRunDoneEmailKind, fileName,

@@ -10,6 +10,7 @@
 #include "ns/Date.h"
 #include "ns/Format.h"
 #include "ns/Redact.h"
+#include "ns/Text.h"
 
 namespace kelvo {
 
@@ -17,11 +18,6 @@ namespace {
 
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -86,7 +82,7 @@ void OAuth::connectWithRequestParams_oAuthParams_consumerSecret_tokenSecret_meth
     const std::optional<Params>& requestParams, const Params& oAuthParams, const std::string& consumerSecret,
     const std::optional<std::string>& tokenSecret, const std::string& method, const std::string& url) {
   const std::string httpMethod = upper(method);
-  const std::string lowerURL = lower(url);
+  const std::string lowerURL = ns::asciiLower(url);
   // Whatever writes the request hides its credentials, however they are encoded there.
   ns::addSecretValue(consumerSecret);
   if (tokenSecret) ns::addSecretValue(*tokenSecret);

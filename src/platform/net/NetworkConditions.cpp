@@ -7,16 +7,12 @@
 #include <cstring>
 
 #include "Environment.h"
+#include "ns/Text.h"
 
 namespace net {
 namespace {
 
 platform::Environment& env() { return platform::Environment::current(); }
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 }  // namespace
 
@@ -42,11 +38,11 @@ bool NetworkConditions::setMode(const std::string& mode) {
 }
 
 void NetworkConditions::setHostOverride(const std::string& host, int loopbackPort) {
-  env().networkHostOverrides[lower(host)] = loopbackPort;
+  env().networkHostOverrides[ns::asciiLower(host)] = loopbackPort;
 }
 void NetworkConditions::clearHostOverrides() { env().networkHostOverrides.clear(); }
 int NetworkConditions::hostOverridePort(const std::string& host) {
-  auto it = env().networkHostOverrides.find(lower(host));
+  auto it = env().networkHostOverrides.find(ns::asciiLower(host));
   return it == env().networkHostOverrides.end() ? 0 : it->second;
 }
 
@@ -60,7 +56,7 @@ double NetworkConditions::effectiveTimeout(double requested) {
 }
 
 bool NetworkConditions::isLoopbackHost(const std::string& hostText) {
-  std::string host = lower(hostText);
+  std::string host = ns::asciiLower(hostText);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (host == "localhost" || host == "localhost.") return true;
   // Only strict forms: anything inet_pton does not take ("127.1", hex, octal) counts as a name.

@@ -75,6 +75,14 @@ void forEachUnit(std::string_view text, F&& f) {
 
 }  // namespace
 
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::size_t utf16Length(std::string_view text) {
   // Plain ASCII, most texts: one unit a byte.
   bool ascii = true;

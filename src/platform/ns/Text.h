@@ -32,6 +32,9 @@ std::size_t decodeUTF8(std::string_view text, std::size_t i, char32_t* cp);
 void appendUTF8(std::string& out, char32_t cp);
 
 std::size_t utf16Length(std::string_view text);
+
+// The text with A-Z lowered and every other byte kept: names of headers, hosts, keys and tags.
+std::string asciiLower(std::string_view text);
 // The units [location, location + length), clamped to the text (the platform raises
 // on a range outside the string; we clamp instead).
 std::string utf16Substr(std::string_view text, std::size_t location, std::size_t length);

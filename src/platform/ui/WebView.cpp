@@ -13,12 +13,6 @@ namespace {
 // A page line as the headless page lays it out: every source line is one row.
 constexpr float kLineHeight = 16;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // An entity naming no character (0, a surrogate, beyond Unicode) reads as the replacement character.
@@ -112,7 +106,7 @@ Tag readTag(std::string_view s, std::size_t& i) {
   std::size_t start = i;
   if (i < s.size() && s[i] == '/') ++i;
   while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-')) ++i;
-  tag.name = lower(s.substr(start, i - start));
+  tag.name = ns::asciiLower(s.substr(start, i - start));
   while (i < s.size() && s[i] != '>') {
     if (isSpace(s[i]) || s[i] == '/') {
       ++i;
@@ -120,7 +114,7 @@ Tag readTag(std::string_view s, std::size_t& i) {
     }
     start = i;
     while (i < s.size() && !isSpace(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '/') ++i;
-    std::string key = lower(s.substr(start, i - start));
+    std::string key = ns::asciiLower(s.substr(start, i - start));
     if (key.empty()) {
       ++i;  // a stray '=' or quote
       continue;
@@ -183,7 +177,7 @@ WebPageScan scanWebPage(std::string_view html) {
       // Their text is not page text; skip to the closing tag.
       const std::string close = "</" + tag.name;
       std::size_t j = i;
-      while (j < html.size() && lower(html.substr(j, close.size())) != close) ++j;
+      while (j < html.size() && ns::asciiLower(html.substr(j, close.size())) != close) ++j;
       i = j;
       continue;
     }

@@ -14,6 +14,7 @@
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
 #include "ns/Redact.h"
+#include "ns/Text.h"
 #include "ns/URL.h"
 #include "social/twitter/TwitterFriendsTimeline.h"
 #include "social/twitter/TwitterGlobals.h"
@@ -70,11 +71,6 @@ void storeBool(const char* column, bool value) {
   SQLStatement stmt(ns::format("UPDATE twitter SET %s=? WHERE key=1", column).c_str());
   stmt.bindBOOL(value);
   stmt.step();
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
 }
 
 void showPlainAlert(const std::string& title, const std::string& message) {
@@ -164,7 +160,7 @@ std::int32_t Twitter::tweetAtTimeInterval() { return settings().tweetAtTimeInter
 std::int32_t Twitter::tweetAtDistanceInterval() { return settings().tweetAtDistanceInterval; }
 
 std::int32_t Twitter::twitterAnnouncementsType() {
-  if (lower(GetSupportedLanguage()) == "ja") return 0;
+  if (ns::asciiLower(GetSupportedLanguage()) == "ja") return 0;
   return settings().twitterAnnouncementsType;
 }
 void Twitter::setTwitterAnnouncementsType(std::int32_t v) {

@@ -13,6 +13,7 @@
 #include "foundation/ui/ScreenHelpers.h"
 #include "ns/Format.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Text.h"
 #include "social/twitter/TwitterSettingsVC.h"
 #include "storage/SQLStatement.h"
 #include "ui/NavigationBar.h"
@@ -21,11 +22,6 @@
 namespace kelvo {
 
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 FeedItem itemFromStatus(const std::shared_ptr<TwitterStatus>& status) {
   FeedItem item;
@@ -100,7 +96,7 @@ void TwitterVC::feedOpenSettings() {
 
 void TwitterVC::viewWillAppear(bool animated) {
   FeedVC::viewWillAppear(animated);
-  if (!feedFullyEnabled() || lower(GetSupportedLanguage()) != "en" || askedToFollow() || followAlert_) return;
+  if (!feedFullyEnabled() || ns::asciiLower(GetSupportedLanguage()) != "en" || askedToFollow() || followAlert_) return;
   followAlert_ =
       std::make_shared<ui::AlertView>(ns::format("Follow %@?", GetAppName()), "Get the latest updates, tips, and news.",
                                       this, LocStr("No"), std::vector<std::string>{LocStr("Yes")});
