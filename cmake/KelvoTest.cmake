@@ -14,6 +14,7 @@ include(GoogleTest)
 # process per test, named Suite.Test. The tests are listed when ctest starts, after each build. An entry of
 # one language (KELVO_LANGUAGE_FIXTURES, kit language codes) requires that language's fixture "kit_CODE".
 set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
+set(KELVO_ALONE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoAlone.cmake)
 
 # The test framework and the standard headers every test source reads are parsed once per suite: they were
 # a third of a test source's compile time.
@@ -45,7 +46,8 @@ function(kelvo_app_test name)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
-"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+"include([==[${KELVO_ALONE_SCRIPT}]==])
+if(EXISTS [==[$<TARGET_FILE:${name}>]==])
   if(NOT EXISTS [==[${tests_file}]==] OR
      NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
      NOT [==[${tests_file}]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
@@ -66,7 +68,7 @@ endif()
 endfunction()
 
 # Library suites: one process per executable (or per shard, KELVO_TEST_SHARDS); fixtures reset module state.
-# The real-clock tests (KELVO_REALTIME_FILTER, a gtest filter) run apart, alone on the machine; the tests
+# The real-clock tests (KELVO_REALTIME_FILTER, a gtest filter) run apart, alone (kelvo_alone); the tests
 # named in KELVO_APART_TESTS (a list) run each as an entry of its own. KELVO_TEST_PROPERTIES adds test
 # properties (name value ...) to every entry but the real-clock one.
 function(kelvo_lib_test name)
@@ -87,16 +89,25 @@ function(kelvo_lib_test name)
       set(realtime_shards ${KELVO_REALTIME_SHARDS})
     endif()
     math(EXPR last "${realtime_shards} - 1")
+    # Listed when ctest starts, as the application suites are, so that kelvo_alone reads ctest's environment.
+    set(content "include([==[${KELVO_ALONE_SCRIPT}]==])\n")
+    list(JOIN KELVO_REALTIME_FILTER ":" realtime_filter)
     foreach(shard RANGE ${last})
       set(entry ${name}_realtime)
       if(realtime_shards GREATER 1)
         set(entry ${name}_realtime_${shard})
       endif()
-      add_test(NAME ${entry} COMMAND ${KELVO_CPU_TIME} ${entry} -- $<TARGET_FILE:${name}>
-               --gtest_filter=${KELVO_REALTIME_FILTER} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-      set_tests_properties(${entry} PROPERTIES LABELS realtime RUN_SERIAL TRUE
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${realtime_shards};GTEST_SHARD_INDEX=${shard}")
+      string(APPEND content "add_test([==[${entry}]==] [==[$<TARGET_FILE:entry-cpu-time>]==] "
+        "[==[${KELVO_CPU_LOG}]==] [==[${entry}]==] -- [==[$<TARGET_FILE:${name}>]==] "
+        "[==[--gtest_filter=${realtime_filter}]==])\n"
+        "set_tests_properties([==[${entry}]==] PROPERTIES LABELS realtime WORKING_DIRECTORY "
+        "[==[${CMAKE_BINARY_DIR}]==] ENVIRONMENT "
+        "[==[GTEST_TOTAL_SHARDS=${realtime_shards};GTEST_SHARD_INDEX=${shard}]==])\n"
+        "kelvo_alone([==[${entry}]==])\n")
     endforeach()
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_realtime_include.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   endif()
   # The suite's heaviest tests (KELVO_APART_TESTS) run as entries of their own: in a shard they made it
   # several times longer than the others, and ctest spreads them over the cores.
