@@ -16,11 +16,18 @@ include(GoogleTest)
 set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
 set(KELVO_ALONE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoAlone.cmake)
 
-# The test framework and the standard headers every test source reads are parsed once per suite: they were
-# a third of a test source's compile time.
+# The test framework and the standard headers every test source reads are parsed once: they were a third of a
+# test source's compile time. The first test program builds them and the others read its result, their flags
+# being the same.
 function(kelvo_test_pch name)
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <functional> <map> <memory>
-    <string> <vector>)
+  get_property(first GLOBAL PROPERTY KELVO_TEST_PCH_TARGET)
+  if(first)
+    target_precompile_headers(${name} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cstdint> <functional> <map> <memory>
+      <string> <vector>)
+    set_property(GLOBAL PROPERTY KELVO_TEST_PCH_TARGET ${name})
+  endif()
   kelvo_test_unoptimised(${name})
   # File-level helpers: see tests/CMakeLists.txt (unity batches).
   target_compile_definitions(${name} PRIVATE KELVO_FILE_NS=)
