@@ -4,22 +4,13 @@
 #include <vector>
 
 #include "nlp/bnx/AO.h"
+#include "support/voicekit/KitBytes.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::kit {
 
 namespace {
 
-void u16(std::vector<std::uint8_t>* b, std::uint16_t v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void u32(std::vector<std::uint8_t>* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void set32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 void align4(std::vector<std::uint8_t>* b) {
   while (b->size() % 4) b->push_back(0);
 }

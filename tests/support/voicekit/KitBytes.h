@@ -33,4 +33,20 @@ struct Out {
   std::uint32_t at() const { return static_cast<std::uint32_t>(b.size()); }
 };
 
+// The same onto a vector the caller owns.
+inline void u16(std::vector<std::uint8_t>* b, std::uint16_t v) {
+  b->push_back(static_cast<std::uint8_t>(v));
+  b->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void u32(std::vector<std::uint8_t>* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void set16(std::vector<std::uint8_t>* b, std::size_t at, std::uint16_t v) {
+  (*b)[at] = static_cast<std::uint8_t>(v);
+  (*b)[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void set32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 }  // namespace speech::kit

@@ -16,23 +16,11 @@
 #include <string>
 
 #include "nlp/nlpe/LngTables.h"
+#include "support/voicekit/KitBytes.h"
 
 namespace speech::kit {
 
 namespace {
-
-void u16(std::vector<std::uint8_t>* b, std::uint16_t v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void u32(std::vector<std::uint8_t>* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void put32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // A symbol with a trailing stress digit: the name and the digit (-1 without one).
 std::pair<std::string, int> splitStress(const std::string& symbol) {
@@ -176,7 +164,7 @@ std::vector<std::uint8_t> pstRules(const std::vector<PstRule>& set1, const std::
     u16(&b, v);
   const std::size_t fields = b.size();
   for (int i = 0; i < 21; ++i) u32(&b, 0);
-  auto field = [&](int i, std::uint32_t v) { put32(&b, fields + 4 * static_cast<std::size_t>(i), v); };
+  auto field = [&](int i, std::uint32_t v) { set32(&b, fields + 4 * static_cast<std::size_t>(i), v); };
   field(1, 1);
   field(2, 2);
   field(3, 4);

@@ -2,21 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "support/voicekit/KitBytes.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::kit {
-
-namespace {
-
-void u16(std::vector<std::uint8_t>* b, std::uint16_t v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void u32(std::vector<std::uint8_t>* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> proResource(const ProSpec& spec) {
   std::vector<std::uint8_t> b;

@@ -2,26 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "support/voicekit/KitBytes.h"
 #include "support/voicekit/VoiceKit.h"
 
 namespace speech::kit {
 
 namespace {
 
-void u16(std::vector<std::uint8_t>* b, std::uint16_t v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void u32(std::vector<std::uint8_t>* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void set16(std::vector<std::uint8_t>* b, std::size_t at, std::uint16_t v) {
-  (*b)[at] = static_cast<std::uint8_t>(v);
-  (*b)[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void set32(std::vector<std::uint8_t>* b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 // Positions in the body count from its start.
 void align4(std::vector<std::uint8_t>* b, std::size_t bodyStart) {
   while ((b->size() - bodyStart) % 4) b->push_back(0);
