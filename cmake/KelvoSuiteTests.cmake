@@ -6,9 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 # own. An entry of one language's parameter (a name ending in "/CODE" or "/CODE_..." for a CODE of
 # LANGUAGE_FIXTURES) also requires the fixture "kit_CODE", which makes that language's kit voice dictionary.
 # The entries named in REALTIME_TESTS (a suite, or Suite.Test) also carry the label `realtime`: they wait on
-# the real clock. Those named in SERIAL_TESTS as well run alone or nearly (kelvo_alone, cmake/KelvoAlone.cmake,
-# which the caller includes): another process's hold on a file for seconds of a ride, which a loaded machine
-# stretches past the ride's bounds.
+# the real clock. Those named in SERIAL_TESTS as well run with no other test beside them: another process's
+# hold on a file for seconds of a ride, which a loaded machine stretches past the ride's bounds.
 
 function(kelvo_suite_tests_impl)
   cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;CPU_TIME;CPU_LOG"
@@ -84,7 +83,7 @@ function(kelvo_suite_tests_impl)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==])\n")
     endif()
     if(plain IN_LIST _SERIAL_TESTS OR suiteOnly IN_LIST _SERIAL_TESTS)
-      string(APPEND script "kelvo_alone([==[${name}]==])\n")
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
     endif()
   endforeach()
   file(WRITE "${_CTEST_FILE}" "${script}")

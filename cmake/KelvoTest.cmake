@@ -14,7 +14,6 @@ include(GoogleTest)
 # process per test, named Suite.Test. The tests are listed when ctest starts, after each build. An entry of
 # one language (KELVO_LANGUAGE_FIXTURES, kit language codes) requires that language's fixture "kit_CODE".
 set(KELVO_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoSuiteTests.cmake)
-set(KELVO_ALONE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KelvoAlone.cmake)
 
 # The test framework and the standard headers every test source reads are parsed once: they were a third of a
 # test source's compile time. The first test program builds them and the others read its result, their flags
@@ -53,8 +52,7 @@ function(kelvo_app_test name)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
-"include([==[${KELVO_ALONE_SCRIPT}]==])
-if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
   if(NOT EXISTS [==[${tests_file}]==] OR
      NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
      NOT [==[${tests_file}]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE})
@@ -75,7 +73,7 @@ endif()
 endfunction()
 
 # Library suites: one process per executable (or per shard, KELVO_TEST_SHARDS); fixtures reset module state.
-# The real-clock tests (KELVO_REALTIME_FILTER, a gtest filter) run apart, alone (kelvo_alone); the tests
+# The real-clock tests (KELVO_REALTIME_FILTER, a gtest filter) run apart, alone on the machine; the tests
 # named in KELVO_APART_TESTS (a list) run each as an entry of its own. KELVO_TEST_PROPERTIES adds test
 # properties (name value ...) to every entry but the real-clock one.
 function(kelvo_lib_test name)
@@ -96,25 +94,16 @@ function(kelvo_lib_test name)
       set(realtime_shards ${KELVO_REALTIME_SHARDS})
     endif()
     math(EXPR last "${realtime_shards} - 1")
-    # Listed when ctest starts, as the application suites are, so that kelvo_alone reads ctest's environment.
-    set(content "include([==[${KELVO_ALONE_SCRIPT}]==])\n")
-    list(JOIN KELVO_REALTIME_FILTER ":" realtime_filter)
     foreach(shard RANGE ${last})
       set(entry ${name}_realtime)
       if(realtime_shards GREATER 1)
         set(entry ${name}_realtime_${shard})
       endif()
-      string(APPEND content "add_test([==[${entry}]==] [==[$<TARGET_FILE:entry-cpu-time>]==] "
-        "[==[${KELVO_CPU_LOG}]==] [==[${entry}]==] -- [==[$<TARGET_FILE:${name}>]==] "
-        "[==[--gtest_filter=${realtime_filter}]==])\n"
-        "set_tests_properties([==[${entry}]==] PROPERTIES LABELS realtime WORKING_DIRECTORY "
-        "[==[${CMAKE_BINARY_DIR}]==] ENVIRONMENT "
-        "[==[GTEST_TOTAL_SHARDS=${realtime_shards};GTEST_SHARD_INDEX=${shard}]==])\n"
-        "kelvo_alone([==[${entry}]==])\n")
+      add_test(NAME ${entry} COMMAND ${KELVO_CPU_TIME} ${entry} -- $<TARGET_FILE:${name}>
+               --gtest_filter=${KELVO_REALTIME_FILTER} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${entry} PROPERTIES LABELS realtime RUN_SERIAL TRUE
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${realtime_shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
-    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_realtime_include.cmake)
-    file(GENERATE OUTPUT ${include_file} CONTENT "${content}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   endif()
   # The suite's heaviest tests (KELVO_APART_TESTS) run as entries of their own: in a shard they made it
   # several times longer than the others, and ctest spreads them over the cores.
