@@ -6,11 +6,12 @@ cmake_minimum_required(VERSION 3.25)
 # own. An entry of one language's parameter (a name ending in "/CODE" or "/CODE_..." for a CODE of
 # LANGUAGE_FIXTURES) also requires the fixture "kit_CODE", which makes that language's kit voice dictionary.
 # The entries named in REALTIME_TESTS (a suite, or Suite.Test) also carry the label `realtime`: they wait on
-# the real clock. Those named in SERIAL_TESTS as well run with no other test beside them: another process's
-# hold on a file for seconds of a ride, which a loaded machine stretches past the ride's bounds.
+# the real clock. Those named in SERIAL_TESTS as well (another process's hold on a file for seconds of a ride,
+# which a loaded machine stretches past the ride's bounds) make one entry, TOGETHER_NAME, run with no other
+# entry beside it: its tests mostly sleep, so they run side by side, TOGETHER_AT_ONCE at a time.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;CPU_TIME;CPU_LOG"
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;CPU_TIME;CPU_LOG;RUN_TOGETHER;TOGETHER_NAME;TOGETHER_AT_ONCE"
     "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES;REALTIME_TESTS;SERIAL_TESTS"
     ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
@@ -28,6 +29,7 @@ function(kelvo_suite_tests_impl)
   set(script "")
   set(suite "")
   set(suites "")
+  set(filters "")
   foreach(line IN LISTS lines)
     if(line STREQUAL "" OR line MATCHES "^Running main")
       continue()
@@ -40,17 +42,14 @@ function(kelvo_suite_tests_impl)
       endif()
       if(NOT fresh)
         list(APPEND suites "${suite}")
-        string(APPEND script "add_test([==[${suite}]==] ${run} [==[${suite}]==] -- [==[${_EXECUTABLE}]==] "
-                             "[==[--gtest_filter=${suite}.*]==])\n")
+        list(APPEND filters "${suite}.*")
       endif()
     elseif(fresh)
       # A parameterised test's line ends with its parameter, as a comment.
       string(REGEX REPLACE "  +#.*$" "" test "${line}")
       string(STRIP "${test}" test)
       list(APPEND suites "${suite}.${test}")
-      string(APPEND script "add_test([==[${suite}.${test}]==] ${run} [==[${suite}.${test}]==] -- "
-                           "[==[${_EXECUTABLE}]==] "
-                           "[==[--gtest_filter=${suite}.${test}]==])\n")
+      list(APPEND filters "${suite}.${test}")
     endif()
   endforeach()
   # A language entry's fixtures: those of PROPERTIES (one fixture there at most) and the language's.
@@ -68,23 +67,38 @@ function(kelvo_suite_tests_impl)
     math(EXPR at "${at} + 1")
     list(GET _PROPERTIES ${at} labels)
   endif()
-  foreach(name IN LISTS suites)
+  set(together "")
+  foreach(name filter IN ZIP_LISTS suites filters)
+    # A parameterised test's entry (Prefix/Suite.Test/Param) is named by its suite and test.
+    string(REGEX REPLACE "^[^/.]+/" "" plain "${name}")
+    string(REGEX REPLACE "/[^/]*$" "" plain "${plain}")
+    string(REGEX REPLACE "\\..*$" "" suiteOnly "${plain}")
+    if(plain IN_LIST _SERIAL_TESTS OR suiteOnly IN_LIST _SERIAL_TESTS)
+      list(APPEND together "${filter}")
+      continue()
+    endif()
+    string(APPEND script "add_test([==[${name}]==] ${run} [==[${name}]==] -- [==[${_EXECUTABLE}]==] "
+                         "[==[--gtest_filter=${filter}]==])\n")
     string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                          "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
     if(name MATCHES "/([a-z]+)(_[A-Za-z0-9]+)?$" AND CMAKE_MATCH_1 IN_LIST _LANGUAGE_FIXTURES)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED "
                            "[==[${required}kit_${CMAKE_MATCH_1}]==])\n")
     endif()
-    # A parameterised test's entry (Prefix/Suite.Test/Param) is named by its suite and test.
-    string(REGEX REPLACE "^[^/.]+/" "" plain "${name}")
-    string(REGEX REPLACE "/[^/]*$" "" plain "${plain}")
-    string(REGEX REPLACE "\\..*$" "" suiteOnly "${plain}")
     if(plain IN_LIST _REALTIME_TESTS OR suiteOnly IN_LIST _REALTIME_TESTS)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==])\n")
     endif()
-    if(plain IN_LIST _SERIAL_TESTS OR suiteOnly IN_LIST _SERIAL_TESTS)
-      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RUN_SERIAL TRUE)\n")
-    endif()
   endforeach()
+  # The tests that run alone share one entry, side by side among themselves (tests/tools/run-together.cpp).
+  if(together)
+    set(name "${_TOGETHER_NAME}")
+    list(JOIN together "]==] [==[" members)
+    string(APPEND script "add_test([==[${name}]==] ${run} [==[${name}]==] -- [==[${_RUN_TOGETHER}]==] "
+                         "${_TOGETHER_AT_ONCE} [==[${_EXECUTABLE}]==] [==[${members}]==])\n")
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
+                         "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
+    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==] "
+                         "RUN_SERIAL TRUE)\n")
+  endif()
   file(WRITE "${_CTEST_FILE}" "${script}")
 endfunction()
