@@ -7,11 +7,12 @@ cmake_minimum_required(VERSION 3.25)
 # LANGUAGE_FIXTURES) also requires the fixture "kit_CODE", which makes that language's kit voice dictionary.
 # The entries named in REALTIME_TESTS (a suite, or Suite.Test) also carry the label `realtime`: they wait on
 # the real clock. Those named in SERIAL_TESTS as well (another process's hold on a file for seconds of a ride,
-# which a loaded machine stretches past the ride's bounds) make one entry, TOGETHER_NAME, run with no other
-# entry beside it: its tests mostly sleep, so they run side by side, TOGETHER_AT_ONCE at a time.
+# which a loaded machine stretches past the ride's bounds) make entries of their own (TOGETHER_NAME_0, _1, ...,
+# TOGETHER_SIZE tests at most each) that run with no other entry beside them: the tests mostly sleep, so an
+# entry runs its tests side by side.
 
 function(kelvo_suite_tests_impl)
-  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;CPU_TIME;CPU_LOG;RUN_TOGETHER;TOGETHER_NAME;TOGETHER_AT_ONCE"
+  cmake_parse_arguments("" "" "EXECUTABLE;WORKING_DIR;CTEST_FILE;TIMEOUT;CPU_TIME;CPU_LOG;RUN_TOGETHER;TOGETHER_NAME;TOGETHER_SIZE"
     "PROPERTIES;FRESH_SUITES;LANGUAGE_FIXTURES;REALTIME_TESTS;SERIAL_TESTS"
     ${ARGN})
   execute_process(COMMAND "${_EXECUTABLE}" --gtest_list_tests WORKING_DIRECTORY "${_WORKING_DIR}"
@@ -89,16 +90,30 @@ function(kelvo_suite_tests_impl)
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==])\n")
     endif()
   endforeach()
-  # The tests that run alone share one entry, side by side among themselves (tests/tools/run-together.cpp).
-  if(together)
-    set(name "${_TOGETHER_NAME}")
-    list(JOIN together "]==] [==[" members)
-    string(APPEND script "add_test([==[${name}]==] ${run} [==[${name}]==] -- [==[${_RUN_TOGETHER}]==] "
-                         "${_TOGETHER_AT_ONCE} [==[${_EXECUTABLE}]==] [==[${members}]==])\n")
-    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
-                         "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
-    string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==] "
-                         "RUN_SERIAL TRUE)\n")
+  # The tests that run alone share a few entries, each running its tests side by side (tests/tools/run-together.cpp):
+  # TOGETHER_SIZE at most an entry, dealt out in turn so that a suite's heavier tests go to different entries.
+  list(LENGTH together count)
+  if(count GREATER 0)
+    math(EXPR entries "(${count} + ${_TOGETHER_SIZE} - 1) / ${_TOGETHER_SIZE}")
+    math(EXPR last "${entries} - 1")
+    foreach(entry RANGE ${last})
+      set(chunk "")
+      foreach(at RANGE ${entry} ${count} ${entries})
+        if(at LESS count)
+          list(GET together ${at} member)
+          list(APPEND chunk "${member}")
+        endif()
+      endforeach()
+      list(LENGTH chunk atOnce)
+      set(name "${_TOGETHER_NAME}_${entry}")
+      list(JOIN chunk "]==] [==[" members)
+      string(APPEND script "add_test([==[${name}]==] ${run} [==[${name}]==] -- [==[${_RUN_TOGETHER}]==] "
+                           "${atOnce} [==[${_EXECUTABLE}]==] [==[${members}]==])\n")
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
+                           "[==[${_WORKING_DIR}]==] ${_PROPERTIES})\n")
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels};realtime]==] "
+                           "RUN_SERIAL TRUE)\n")
+    endforeach()
   endif()
   file(WRITE "${_CTEST_FILE}" "${script}")
 endfunction()

@@ -5,8 +5,8 @@ include(GoogleTest)
 # the tests that wait on the real clock against other threads (run alone, with no other test beside them: a
 # loaded machine must not stretch their waits past their bounds). An application suite's real-clock entries
 # (KELVO_REALTIME_TESTS, suites or Suite.Test names) carry the label beside their own and run with the others:
-# their waits are seconds against bounds of tens of seconds; those in KELVO_SERIAL_TESTS share one entry,
-# NAME_realtime, which runs alone, its tests side by side KELVO_TOGETHER_AT_ONCE at a time. The caller sets
+# their waits are seconds against bounds of tens of seconds; those in KELVO_SERIAL_TESTS share entries
+# NAME_realtime_N of KELVO_TOGETHER_SIZE tests at most, which run alone, their tests side by side. The caller sets
 # KELVO_TEST_LABEL (default unit) and, for a
 # library suite, KELVO_REALTIME_FILTER (a gtest filter of its real-clock tests); KELVO_TEST_PROPERTIES adds
 # test properties (name value ...) to an application suite's tests.
@@ -63,7 +63,7 @@ function(kelvo_app_test name)
       CTEST_FILE [==[${tests_file}]==] TIMEOUT 60
       CPU_TIME [==[$<TARGET_FILE:entry-cpu-time>]==] CPU_LOG [==[${KELVO_CPU_LOG}]==]
       RUN_TOGETHER [==[$<TARGET_FILE:run-together>]==] TOGETHER_NAME ${name}_realtime
-      TOGETHER_AT_ONCE ${KELVO_TOGETHER_AT_ONCE}
+      TOGETHER_SIZE ${KELVO_TOGETHER_SIZE}
       PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES}
       FRESH_SUITES ${KELVO_FRESH_SUITES} LANGUAGE_FIXTURES ${KELVO_LANGUAGE_FIXTURES}
       REALTIME_TESTS ${KELVO_REALTIME_TESTS} SERIAL_TESTS ${KELVO_SERIAL_TESTS})
