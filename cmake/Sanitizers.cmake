@@ -7,9 +7,9 @@ if(KELVO_SANITIZE)
   # start: a third of a short command's processor time, and the test suite starts the program and the
   # suites some thousand times.
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
-  # The ci preset builds at -Og: the libraries compiled in a fifth less processor time than at -O1, and the
-  # suite's heaviest entries (rides of every edition, the speech engine's voices) used the same processor time,
-  # most of it the sanitizers' own at each start and end of a process.
+  # The ci preset builds at -O1. At -Og the libraries compiled in a fifth less processor time and the suite used
+  # the same, but -Og leaves the standard library's small functions out of line: a value nested 4,096 deep (the
+  # JSON parser's hard limit) took some 30 frames a level to destroy and overflowed the stack.
   # The ci preset adds -fsanitize-undefined-trap-on-error: undefined behaviour found stops the program at an
   # illegal instruction (the address sanitizer prints where, with handle_sigill=1) instead of in the runtime,
   # which names the check. GCC gives each of the 416,000 checks a descriptor that the address sanitizer then
