@@ -4,8 +4,8 @@
 // still meet no load but their own.
 //
 // Usage: run-together AT_ONCE PROGRAM FILTER...
-// Runs `PROGRAM --gtest_filter=FILTER` for each FILTER, AT_ONCE at most at a time, in the order given (the
-// longest first finishes soonest). A test's output is printed whole when it failed, as a line when it passed.
+// Runs `PROGRAM --gtest_filter=FILTER` for each FILTER, AT_ONCE at most at a time, in the order given.
+// A test's output is printed whole when it failed, as a line when it passed.
 // The status is 0 when every test passed, else 1; a signal to this program goes to every test running.
 #include <fcntl.h>
 #include <sys/wait.h>
