@@ -1,9 +1,12 @@
 #include "foundation/codec/SBJSON.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,21 @@ std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
+}
+
+// Runs work on a thread of a small stack, where anything that recurses as deep as its input runs out.
+void onSmallStack(std::function<void()> work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void* w) -> void* {
+    (*static_cast<std::function<void()>*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 // Parses with a fragment parser and writes the result back compactly.
@@ -176,6 +194,18 @@ TEST(SBJsonParser, NestingLimit) {
   EXPECT_EQ(parser.errorTrace().front().code, 7);
 }
 
+TEST(SBJsonParser, ThousandsOfChainedErrorsAreReleasedOnAFewFramesOfStack) {
+  auto parser = std::make_unique<SBJsonParser>();
+  parser->setMaxDepth(0);
+  EXPECT_FALSE(parser->objectWithString(repeat("[", 200000)));
+  std::vector<ns::Error> kept = parser->errorTrace();
+  ASSERT_GT(kept.size(), 4000u);
+  // The parser's own trace, then a copy that outlived it.
+  onSmallStack([&] { parser.reset(); });
+  onSmallStack([&] { kept.clear(); });
+  EXPECT_TRUE(kept.empty());
+}
+
 TEST(SBJsonParser, NumbersAreExactDecimals) {
   const struct {
     const char* text;
@@ -311,7 +341,7 @@ TEST(SBJSON, Facade) {
   EXPECT_EQ(json.jsonParser().maxDepth(), 1u);
   EXPECT_EQ(json.jsonWriter().maxDepth(), 1u);
   EXPECT_FALSE(json.objectWithString("[[]]"));
-  EXPECT_FALSE(json.stringWithObject_error(ns::Array{ns::Array{}}, &error));
+  EXPECT_FALSE(json.stringWithObject_error(ns::Array{ns::Value(ns::Array{})}, &error));
   EXPECT_EQ(error.code, 7);
   json.setMaxDepth(512);
 

@@ -4,6 +4,31 @@
 
 namespace kelvo {
 
+namespace {
+
+std::shared_ptr<ns::Object> takeUnderlying(ns::Error& error) {
+  ns::Dict* info = error.userInfo.asDict();
+  if (!info) return nullptr;
+  auto it = info->find(kSBJsonUnderlyingErrorKey);
+  if (it == info->end() || !it->second.asObject()) return nullptr;
+  std::shared_ptr<ns::Object> underlying = *it->second.asObject();
+  info->erase(it);
+  return underlying;
+}
+
+}  // namespace
+
+SBJsonUnderlyingError::~SBJsonUnderlyingError() {
+  // Input nested thousands deep fails with thousands of chained errors: let them go one after another, not
+  // each inside the one before, which took the stack with it.
+  std::shared_ptr<ns::Object> next = takeUnderlying(error_);
+  while (next.use_count() == 1) {
+    auto* inner = dynamic_cast<SBJsonUnderlyingError*>(next.get());
+    if (!inner) break;
+    next = takeUnderlying(inner->error_);
+  }
+}
+
 void SBJsonBase::addErrorWithCode_description(int code, const std::string& text) {
   ns::Dict userInfo;
   userInfo[kSBJsonLocalizedDescriptionKey] = ns::Value(text);

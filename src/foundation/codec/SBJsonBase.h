@@ -36,6 +36,7 @@ inline constexpr const char* kSBJsonUnderlyingErrorKey = "NSUnderlyingError";
 class SBJsonUnderlyingError : public ns::Object {
  public:
   explicit SBJsonUnderlyingError(ns::Error error) : error_(std::move(error)) {}
+  ~SBJsonUnderlyingError() override;
   const ns::Error& error() const { return error_; }
   std::string description() const override { return error_.description(); }
   KELVO_CLASS(NSError, ns::Object)
