@@ -209,7 +209,7 @@ std::vector<std::string> RunCSV::pathRow(const RunCoordsEntry& e) const {
 // ---- RunSplitsCSV ----
 
 std::shared_ptr<RunSplitsCSV> RunSplitsCSV::initWithRunID(std::int32_t runID) {
-  std::shared_ptr<RunSplitsCSV> self(new RunSplitsCSV(runID));
+  std::shared_ptr<RunSplitsCSV> self(new RunSplitsCSV());
   if (!RunCoords::coordsWithRunID(runID)) return nullptr;
   self->runSplits_ = std::make_shared<RunSplits>(runID);
   self->activityType_ = Run::activityTypeForRun(runID);

@@ -63,10 +63,9 @@ class RunSplitsCSV : public ExportFile {
   static std::shared_ptr<RunSplitsCSV> initWithRunID(std::int32_t runID);
 
  private:
-  explicit RunSplitsCSV(std::int32_t runID) : ExportFile(true), runID_(runID) {}
+  RunSplitsCSV() : ExportFile(true) {}
   void generateFile();
 
-  std::int32_t runID_;
   bool includeTimeOffset_ = false;
   std::shared_ptr<RunSplits> runSplits_;
   std::shared_ptr<ActivityType> activityType_;

@@ -226,8 +226,8 @@ TEST_F(AnalyticsTest, QuitFiguresCountOnlyTheRowsTheyAskFor) {
       "activityCaloriesRun=0.000000&activityCaloriesRun=110.000000&activityCaloriesWalk=20.000000";
   const char* parts[] = {
       "&runs=4&", "&calendarEvents=2&imports=2&paths=2&",
-      "&runTime=650.000000&stopTime=15.000000&distance=3910.500000&ascent=12.000000&descent=8.000000&"
-      "calories=130.000000&",
+      ("&runTime=650.000000&stopTime=15.000000&distance=3910.500000&ascent=12.000000&descent=8.000000&"
+       "calories=130.000000&"),
       "&landscapeModeEnabled=1&"};
   for (const char* part : parts) EXPECT_NE(query.find(part), std::string::npos) << part << "\n" << query;
   EXPECT_NE(query.find(std::string("&landscapeModeEnabled=1&") + perType), std::string::npos) << query;

@@ -434,7 +434,7 @@ TEST_F(ModelComparisonsTest, TheRaceFollowsRidesStoredAndDeletedDuringIt) {
 
   // Made a path, as an imported track without times is stored, either way it is marked: neither listed nor
   // raced, live or once stored; timed again, raced again.
-  const auto mark = [&](std::int32_t competitorID, bool pathOnly) {
+  const auto mark = [&first = first](std::int32_t competitorID, bool pathOnly) {
     Run::setCompetitorID_forRun(competitorID, first);
     Run::setPathOnly_forRun(pathOnly, first);
   };

@@ -67,7 +67,7 @@ TEST(SupportStrings, ComparisonsAndSearches) {
   EXPECT_LT(BBANSI_memcmp("\x01", "\xFF", 1), 0);
 
   std::uint8_t attributes[256] = {};
-  attributes['7'] = 8;
+  attributes[std::uint8_t{'7'}] = 8;
   EXPECT_NE(BB_isAttribute(8, attributes, '7'), 0);
   EXPECT_EQ(BB_isAttribute(8, attributes, 'x'), 0);
   EXPECT_EQ(BB_isAttribute(8, nullptr, '7'), 0);

@@ -69,7 +69,7 @@ TEST_F(UpgradeChainTest, Version1UpgradedTo140HasTheSchemaOfTheSeed) {
     const TableShape& chainShape = chain.at(name);
     std::vector<ColumnShape> a = chainShape.columns, b = seedShape.columns;
     bool orderFixed = std::any_of(std::begin(kOrderFixedTables), std::end(kOrderFixedTables),
-                                  [&](const char* t) { return name == t; });
+                                  [&name = name](const char* t) { return name == t; });
     if (!orderFixed) {
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());

@@ -882,8 +882,8 @@ TEST_F(ImportTest, RoundTripWithTheOwnBlockCopiesTheRide) {
     const char* sqls[] = {
         "SELECT printf('%%.3f,%%d', timeOffset, runState) FROM runState WHERE runID=%d ORDER BY timeOffset",
         "SELECT printf('%%.3f,%%d', timeOffset, action) FROM stopDetection WHERE runID=%d ORDER BY sequenceID",
-        "SELECT printf('%%.3f,%%.7f,%%.7f,%%.1f', timeOffset, latitude, longitude, distanceDelta) FROM coordinate "
-        "WHERE runID=%d ORDER BY sequenceID",
+        ("SELECT printf('%%.3f,%%.7f,%%.7f,%%.1f', timeOffset, latitude, longitude, distanceDelta) FROM coordinate "
+         "WHERE runID=%d ORDER BY sequenceID"),
         "SELECT printf('%%.3f,%%.1f', timeOffset, altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID"};
     for (const char* sql : sqls) EXPECT_EQ(table(sql, o.runID), table(sql, 1)) << sql;
     Import::deleteImports();
@@ -961,8 +961,8 @@ TEST_F(ImportTest, PlainRoundTripKeepsPointsSharingASecondAndOnePointSegments) {
     return text + "</trk></gpx>\n";
   };
   const char* rowSqls[] = {
-      "SELECT printf('%%.3f,%%.7f,%%.7f', timeOffset, latitude, longitude) FROM coordinate WHERE runID=%d ORDER BY "
-      "sequenceID",
+      ("SELECT printf('%%.3f,%%.7f,%%.7f', timeOffset, latitude, longitude) FROM coordinate WHERE runID=%d ORDER BY "
+       "sequenceID"),
       "SELECT printf('%%.3f,%%.1f', timeOffset, altitude) FROM altitude WHERE runID=%d ORDER BY sequenceID",
       "SELECT printf('%%.3f,%%d', timeOffset, runState) FROM runState WHERE runID=%d ORDER BY timeOffset",
       "SELECT printf('%%.3f,%%d', timeOffset, action) FROM stopDetection WHERE runID=%d ORDER BY sequenceID"};

@@ -515,7 +515,7 @@ TEST_F(UploadFileTest, ARequestCutByTheApplicationsEndStaysQueued) {
       {"statistics (GET, not kept on failure)", [] { ASSERT_TRUE(UploadFile::createStatsUploadFile("x=1")); },
        "/stats-3/"},
       {"database (POST, not kept on failure)",
-       [this] {
+       [] {
          write("Kelvo.db", "db");
          ASSERT_TRUE(UploadFile::createDatabaseUploadFile(false));
        },

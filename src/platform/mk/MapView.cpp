@@ -50,7 +50,7 @@ class MapScrollView : public ui::ScrollView {
     ui::TouchSet all = event ? event->allTouches() : touches;
     if (all.size() >= 2) {
       if (!map_->isZoomEnabled()) return;
-      auto spread = [this](gfx::Point a, gfx::Point b) { return std::hypot(a.x - b.x, a.y - b.y); };
+      auto spread = [](gfx::Point a, gfx::Point b) { return std::hypot(a.x - b.x, a.y - b.y); };
       double before = spread(all[0]->previousLocationInView(this), all[1]->previousLocationInView(this));
       double after = spread(all[0]->locationInView(this), all[1]->locationInView(this));
       if (before > 0 && after > 0) map_->simulatePinch(static_cast<float>(after / before));

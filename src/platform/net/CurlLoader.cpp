@@ -53,6 +53,11 @@ auto setOption(Real fn, Handle handle, Option option, va_list ap) {
 
 }  // namespace
 
+// libcurl's prototypes put an enumeration before the variable arguments; promotion leaves its values as they are.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {

@@ -74,7 +74,7 @@ TEST(Bnx, HeaderIdentificationAndVectors) {
   EXPECT_EQ(std::vector<int>(lid, lid + 8), (std::vector<int>{0, 4, 4, 4, 0, 5, 5, 5}));
   std::uint8_t* v = ISL_creatIslVectors(r.arena, r.h);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v['Q'], 'q');
+  EXPECT_EQ(v[std::size_t{'Q'}], 'q');
   EXPECT_EQ(v[256 + 'Q'], 'q');
   EXPECT_EQ(v[512 + 'Q'], 0);
   EXPECT_EQ(v[768 + 'Q'], 'Q');

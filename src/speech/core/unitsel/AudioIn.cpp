@@ -257,7 +257,7 @@ std::int32_t AudioInOla::get_diphone(std::int16_t* out, std::int32_t capacity, s
 
 // ---- RIFF reader ----
 
-AudioInFile::AudioInFile(BB_DbIdTag* db, CatchErrors* errors, int overlapMs) : AudioInOla(errors), db_(db) {
+AudioInFile::AudioInFile(BB_DbIdTag* db, CatchErrors* errors, int overlapMs) : AudioInOla(errors) {
   kind_ = AUDIOIN_RIFF;
   stream_ = db ? BB_dbOpen(db, 1) : nullptr;
   if (!stream_) {
@@ -351,7 +351,7 @@ long oggTell(void* source) {
 
 }  // namespace
 
-AudioInOgg::AudioInOgg(BB_DbIdTag* db, CatchErrors* errors, int overlapMs) : AudioInOla(errors), db_(db) {
+AudioInOgg::AudioInOgg(BB_DbIdTag* db, CatchErrors* errors, int overlapMs) : AudioInOla(errors) {
   kind_ = AUDIOIN_OGG;
   stream_ = db ? BB_dbOpen(db, 1) : nullptr;
   if (!stream_) {

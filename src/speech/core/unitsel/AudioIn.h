@@ -153,7 +153,6 @@ class AudioInFile : public AudioInOla {
                                     bool seek) override;
 
  private:
-  BB_DbIdTag* db_;
   BB_DbHndlTag* stream_ = nullptr;
   std::int32_t dataOffset_ = 0;
   int type_ = 0;
@@ -177,7 +176,6 @@ class AudioInOgg : public AudioInOla {
   bool exactSeek(std::int64_t sample);
 
  private:
-  BB_DbIdTag* db_;
   BB_DbHndlTag* stream_ = nullptr;
   std::unique_ptr<OggVorbis_File> vf_;
   bool open_ = false;

@@ -49,8 +49,8 @@ const char* const kMasculine[] = {
     "dolar\xF9",
     "pln",
     "zlot\xFD",
-    "zlot\xFD"
-    "ch",
+    ("zlot\xFD"
+     "ch"),  // split so that the escape ends before "ch"
     "zlot\xE9",
     "huf",
     "forint",

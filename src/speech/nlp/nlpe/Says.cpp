@@ -18,7 +18,6 @@ namespace speech {
 
 namespace {
 
-constexpr std::int32_t kMaxCodes = 512;
 constexpr std::uint16_t kSeparatorMark = 0xFE;
 
 // The attribute table is the third character vector.
