@@ -7,14 +7,12 @@ if(KELVO_SANITIZE)
   # start: a third of a short command's processor time, and the test suite starts the program and the
   # suites some thousand times.
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
-  # The ci preset builds at -O1. At -Og the libraries compiled in a fifth less processor time and the suite used
-  # the same, but -Og leaves the standard library's small functions out of line: a value nested 4,096 deep (the
-  # JSON parser's hard limit) took some 30 frames a level to destroy and overflowed the stack.
-  # The ci preset adds -fsanitize-undefined-trap-on-error: undefined behaviour found stops the program at an
-  # illegal instruction (the address sanitizer prints where, with handle_sigill=1) instead of in the runtime,
-  # which names the check. GCC gives each of the 416,000 checks a descriptor that the address sanitizer then
-  # guards as a global of the program: 53 MB of data every start registered and every leak check scanned, most
-  # of a short process's page faults. Every check stays; the debug preset keeps the runtime's words.
+  # The ci preset builds with clang at -O1: GCC took twice the processor time for the same tree (2,700 s against
+  # 1,340 on eight cores), which a cold two-core CI run cannot spare, and the suite ran as fast.
+  # It adds -fsanitize-trap=undefined: undefined behaviour found stops the program at an illegal instruction (the
+  # address sanitizer prints where, with handle_sigill=1) instead of in the runtime, which names the check, and
+  # no check carries a descriptor for every start to register. Every check stays; the debug preset keeps the
+  # runtime's words.
 endif()
 if(KELVO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
