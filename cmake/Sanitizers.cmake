@@ -13,6 +13,10 @@ if(KELVO_SANITIZE)
   # address sanitizer prints where, with handle_sigill=1) instead of in the runtime, which names the check, and
   # no check carries a descriptor for every start to register. Every check stays; the debug preset keeps the
   # runtime's words.
+  # Its test presets add intercept_tls_get_addr=0: clang 14's runtime misreads the thread-local blocks of
+  # libraries loaded later under this glibc, and the leak check then scanned a range from near address
+  # zero and crashed at exit (one run in twenty of a platform suite). Without it those blocks are not scanned for
+  # pointers, which can only report more leaks, never fewer.
 endif()
 if(KELVO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

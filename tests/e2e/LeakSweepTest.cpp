@@ -42,7 +42,7 @@ TEST_P(LeakSweepTest, EachCommandEndsWithoutASanitizerReport) {
   }
   // The suppressions (font libraries' leaks) stay; the summary of them is not a report.
   const std::string checked =
-      "ASAN_OPTIONS=detect_leaks=1:report_globals=1:abort_on_error=1 "
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=1:report_globals=1:abort_on_error=1\" "
       "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" ";
   for (const std::string& command : GetParam().commands) {
     const std::string args = replaced(command, dir.path());
