@@ -433,7 +433,8 @@ void TXVoiceGlobals::loadRemoteDataSucceeded(const std::string& text) {
       }
     }
   } else {
-    applog("TXVoiceGlobals loadRemoteDataSucceeded", "voices.json does not parse: %@", error.localizedDescription);
+    applog("TXVoiceGlobals loadRemoteDataSucceeded", "voices.json does not parse: %@",
+           applogExcerpt(error.localizedDescription));
   }
   validate();
   post(kTXVoiceLoadRemoteDataSucceededNotification);
@@ -485,14 +486,14 @@ void TXVoiceGlobals::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connectio
   }
   const char* tag = "TXVoiceGlobals httpAsyncConnectionDidFinish";
   applog(tag, "voices.json failed, status=%d, url=%@, contentType=\"%@\", dataLength=%d", status,
-         connection->urlString(), contentType, body ? static_cast<int>(body->size()) : 0);
-  applog(tag, "textResponse, %@", text);
+         connection->urlString(), applogExcerpt(contentType), body ? static_cast<int>(body->size()) : 0);
+  applog(tag, "textResponse, %@", applogExcerpt(text));
   loadRemoteDataFailed(HTTPConnection::stringForHTTPStatus_message(status, text));
 }
 
 void TXVoiceGlobals::httpAsyncConnection_didFailWithError(HTTPAsyncConnection* connection, const ns::Error& error) {
   applog("TXVoiceGlobals httpAsyncConnection", "didFailWithError, code=%d, domain=\"%@\", description=\"%@\", url=%@",
-         error.code, error.domain, error.localizedDescription, connection->urlString());
+         error.code, error.domain, applogExcerpt(error.localizedDescription), connection->urlString());
   if (connectionSample && connection == connectionSample.get()) {
     auto finished = std::move(connectionSample);
     removeQuietly(samplePath);
@@ -683,12 +684,12 @@ void VoiceDownload::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection
     if (startsWith(contentType, "text/")) {
       const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(zipFilePath_);
       if (bytes) message.assign(bytes->begin(), bytes->end());
-      applog(tag, "message: %@", message);
+      applog(tag, "message: %@", applogExcerpt(message));
     }
   } else {
     message = HTTPConnection::stringForHTTPStatus_message(status, std::nullopt);
   }
-  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", url_, status, contentType);
+  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", url_, status, applogExcerpt(contentType));
   removeFile();
   if (delegate) delegate->voiceDownloadFailed(this);
   showFailureAlert(ns::format(LocStr("VoiceDownloadFailedMessageFmt").c_str(), message));
@@ -697,7 +698,7 @@ void VoiceDownload::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection
 void VoiceDownload::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   auto self = shared_from_this();
   applog("VoiceDownload httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"", url_,
-         error.code, error.domain, error.localizedDescription);
+         error.code, error.domain, applogExcerpt(error.localizedDescription));
   VoiceDownloadDelegate* delegate = delegate_;
   finishAndRemove(true);
   if (delegate) delegate->voiceDownloadFailed(this);

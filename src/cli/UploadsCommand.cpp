@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <utility>
 
 #include "app/AppHost.h"
 #include "app/KelvoAppDelegate.h"
@@ -56,41 +56,24 @@ void listQueue() {
   }
 }
 
-// The text between `before` and `after` in `line` (from `before` to the end without `after`); empty when
-// `before` is not there.
-std::string between(const std::string& line, const std::string& before, const std::string& after) {
-  const std::size_t start = line.find(before);
-  if (start == std::string::npos) return "";
-  const std::size_t from = start + before.size();
-  const std::size_t end = after.empty() ? std::string::npos : line.find(after, from);
-  return line.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
-// The log lines the pass wrote about each request, said in words, each once; the log keeps the details.
+// What became of each request this pass tried, said in words as the pass tells it, each once; the log keeps
+// the details.
 class AnswerLines {
  public:
-  // The log as this command writes it: in the Documents it holds, whatever its path names by now.
-  AnswerLines()
-      : path_(ns::FileManager::documentsPathInUse(std::filesystem::path(kelvo::applogPathname(1)).filename())) {
-    offset_ = read().size();
+  AnswerLines() {
+    kelvo::UploadFile::setOutcomeObserver([this](const kelvo::UploadFile::Outcome& outcome) { heard(outcome); });
   }
+  ~AnswerLines() { kelvo::UploadFile::setOutcomeObserver(nullptr); }
+  AnswerLines(const AnswerLines&) = delete;
+  AnswerLines& operator=(const AnswerLines&) = delete;
+
   // Prints what became of the requests since the last call; true when one of them was not sent.
   bool print() {
-    std::string text = read();
-    if (text.size() < offset_) offset_ = 0;  // the log was rotated
-    std::string added = text.substr(offset_);
-    offset_ = text.size();
+    const std::vector<std::pair<std::string, bool>> lines = std::move(pending_);
+    pending_.clear();
     bool failed = false;
-    std::size_t start = 0;
-    while (start < added.size()) {
-      std::size_t end = added.find('\n', start);
-      if (end == std::string::npos) end = added.size();
-      const std::string line = added.substr(start, end - start);
-      start = end + 1;
-      if (line.find("UploadFile initWithUploadFile, ") != std::string::npos) triedOne_ = true;
-      const std::string said = outcome(line, &failed);
-      if (said.empty() || !said_.insert(said).second) continue;
-      if (line.find("The network policy refuses") != std::string::npos) refused_ = true;
+    for (const auto& [said, notSent] : lines) {
+      failed = failed || notSent;
       // Sent is sent, however the command ends after: said by a signal too.
       if (said.rfind("sent: ", 0) == 0) cli::RideSignals::noteDone(cli::terminalSafe(said.substr(6)) + " was sent");
       cli::printSafeLine(said);
@@ -99,70 +82,50 @@ class AnswerLines {
   }
   // Whether a request was refused by the network policy.
   bool refused() const { return refused_; }
-  // Whether a pass has tried a request since the command began (read by print()).
+  // Whether a pass has tried a request since the command began.
   bool triedOne() const { return triedOne_; }
 
  private:
-  // Without waiting on what is no regular file (a FIFO in the log's place).
-  std::string read() const {
-    const std::optional<ns::Data> bytes = ns::FileManager::defaultManager().contentsAtPath(path_);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-  }
-
-  // What became of a request, in words, from a log line the pass wrote of it; empty for a line that says
-  // nothing of one. *failed is set for a request that was not sent.
-  std::string outcome(const std::string& line, bool* failed) {
-    // The server's answer comes on the line before the one that says the request failed.
-    if (line.find("UploadFile httpAsyncConnectionDidFinish, message: ") != std::string::npos) {
-      answer_ = between(line, "DidFinish, message: ", "");
-      return "";
-    }
-    if (line.find("UploadFile httpAsyncConnectionDidFinish, success, ") != std::string::npos) {
-      answer_.clear();
-      return "sent: " + between(line, "DidFinish, success, ", "");
-    }
-    if (line.find("UploadFile httpAsyncConnectionDidFinish, failed, ") != std::string::npos) {
-      *failed = true;
-      const std::string status = between(line, ", status=", ",");
-      std::string type = between(line, ", contentType=\"", "\", dataLength=");
-      const std::string answer = answer_;
-      answer_.clear();
-      std::string why;
-      if (status != "200") {
-        why = "the server answered with status " + status;
-      } else if (type.rfind("text/plain", 0) != 0) {
-        why = "the server's answer is not text/plain (" + (type.empty() ? "no content type" : "it is " + type) + ")";
-      } else {
-        why =
-            answer.empty() ? "the server's answer is empty, not OK" : "the server answered \"" + answer + "\", not OK";
+  void heard(const kelvo::UploadFile::Outcome& outcome) {
+    using Kind = kelvo::UploadFile::Outcome::Kind;
+    switch (outcome.kind) {
+      case Kind::Started: triedOne_ = true; return;
+      case Kind::Sent: pending_.emplace_back("sent: " + outcome.sentTo, false); return;
+      case Kind::Answered: {
+        std::string why;
+        if (outcome.status != 200) {
+          why = ns::format("the server answered with status %d", outcome.status);
+        } else if (outcome.contentType.rfind("text/plain", 0) != 0) {
+          why = "the server's answer is not text/plain (" +
+                (outcome.contentType.empty() ? "no content type" : "it is " + outcome.contentType) + ")";
+        } else {
+          why = outcome.answerEmpty ? "the server's answer is empty, not OK"
+                                    : "the server answered \"" + outcome.answer + "\", not OK";
+        }
+        pending_.emplace_back("not sent: " + outcome.input + ": " + why, true);
+        return;
       }
-      return "not sent: " + between(line, "DidFinish, failed, ", ", status=") + ": " + why;
+      case Kind::Failed:
+        if (outcome.error.code == ns::kURLErrorNotConnectedToInternet &&
+            outcome.error.localizedDescription.find("The network policy refuses") != std::string::npos)
+          refused_ = true;
+        pending_.emplace_back("not sent: " + outcome.input + ": " + outcome.error.localizedDescription, true);
+        return;
+      case Kind::Dropped:
+        pending_.emplace_back(
+            "not sent: a request without a web address (" + outcome.url + "), which can never be sent, was dropped",
+            true);
+        return;
+      case Kind::NoBody:
+        pending_.emplace_back("not sent: " + outcome.request + " has no body to send, and stays queued", true);
+        return;
     }
-    if (line.find("UploadFile httpAsyncConnection, didFailWithError, ") != std::string::npos) {
-      *failed = true;
-      std::string description = between(line, ", description=\"", "");
-      if (!description.empty() && description.back() == '"') description.pop_back();
-      return "not sent: " + between(line, "didFailWithError, ", ", code=") + ": " + description;
-    }
-    if (line.find("UploadFile initWithUploadFile, connection creation failed") != std::string::npos) {
-      *failed = true;
-      return "not sent: a request without a web address (" + between(line, "url=\"", "\"") +
-             "), which can never be sent, was dropped";
-    }
-    if (line.find(" has no body file, left queued") != std::string::npos) {
-      *failed = true;
-      return "not sent: " + between(line, "UploadFile initWithUploadFile, ", " has no body file") +
-             " has no body to send, and stays queued";
-    }
-    return "";
   }
 
-  std::string path_;
-  std::size_t offset_ = 0;
   bool refused_ = false;
   bool triedOne_ = false;
-  std::string answer_;
-  std::set<std::string> said_;
+  // Each line, and whether it tells of a request not sent.
+  std::vector<std::pair<std::string, bool>> pending_;
 };
 
 ui::AlertView* resultAlert() {

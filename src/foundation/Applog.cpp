@@ -1,5 +1,6 @@
 #include "foundation/Applog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,7 +142,65 @@ void applogTakeConsoleLog() {
   });
 }
 
-void applogLine(const char* tag, const std::string& message) {
+namespace {
+char hexDigit(unsigned value) { return "0123456789abcdef"[value & 0xF]; }
+}  // namespace
+
+std::string applogExcerpt(std::string_view whole, std::size_t maxBytes) {
+  // Credentials are hidden before the escapes, which would hide them from the log's own redaction, and before the
+  // cut, which would leave one that begins in the excerpt no longer known as one.
+  constexpr std::size_t kRedactSlack = 4096;
+  const std::string redacted = ns::redactSecrets(whole.substr(0, maxBytes + kRedactSlack));
+  const std::string_view text = redacted;
+  const bool cut = text.size() > maxBytes || whole.size() > maxBytes + kRedactSlack;
+  std::size_t end = std::min(text.size(), maxBytes);
+  if (end < text.size())
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::string out;
+  out.reserve(end + 32);
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += hexDigit(c >> 4);
+      out += hexDigit(c & 0xF);
+    } else if (c == 0xC2 && i + 1 < end && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // The C1 controls, and the line and paragraph separators below, break or steer a line as well.
+      const auto code = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += hexDigit(code >> 4);
+      out += hexDigit(code & 0xF);
+    } else if (c == 0xE2 && i + 2 < end && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (cut) out += ns::format("... (%lld bytes in all)", static_cast<long long>(whole.size()));
+  return out;
+}
+
+void applogLine(const char* tag, const std::string& rawMessage) {
+  // Whatever a caller passed on unescaped, a message stays one line of a bounded size.
+  std::string_view message = rawMessage;
+  while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+  std::string guarded;
+  if (message.size() > kApplogMaxMessageBytes ||
+      std::any_of(message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+    guarded = applogExcerpt(message, kApplogMaxMessageBytes);
+    message = guarded;
+  }
   std::string stamp;
   {
     std::lock_guard<std::recursive_mutex> lock(gApplogMutex);
@@ -149,7 +208,7 @@ void applogLine(const char* tag, const std::string& message) {
     stamp = gApplog->stamp.stringFromDate(ns::Clock::now());
   }
   std::string line = message.empty() ? ns::format("%@ %s\n", stamp, tag ? tag : "")
-                                     : ns::format("%@ %s, %@\n", stamp, tag ? tag : "", message);
+                                     : ns::format("%@ %s, %@\n", stamp, tag ? tag : "", std::string(message));
   writeBytes(ns::redactSecrets(line));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "foundation/Exception.h"
 #include "ns/Format.h"
@@ -18,8 +19,19 @@ void applogRelease();
 // Why the log's file could not be opened when it is no regular file (a FIFO, a folder in its place), which is
 // never waited on: "PATH: it is a FIFO, not a regular file". "" when it is open, or failed for another reason.
 std::string applogOpenProblem();
+// The longest message a line keeps; a longer one, or one with a line break, is kept as its excerpt.
+inline constexpr std::size_t kApplogMaxMessageBytes = 16384;
+
 // Writes one line: "<stamp> <tag>, <message>" or "<stamp> <tag>" for an empty message.
 void applogLine(const char* tag, const std::string& message);
+
+// Bytes of a text from outside (an answer, a header, a post, a name) the log keeps.
+inline constexpr std::size_t kApplogExcerptBytes = 1024;
+
+// A text from outside as the log may hold it: its first `maxBytes` bytes, cut where a character begins, with
+// line breaks, control characters and backslashes escaped (a line break reads \n, ESC \x1b, a backslash \\) so
+// it can never add or end a line, and when cut, its whole size. Costs what the excerpt does, however long the text.
+std::string applogExcerpt(std::string_view text, std::size_t maxBytes = kApplogExcerptBytes);
 
 template <class... Args>
 void applog(const char* tag, const char* fmt, const Args&... args) {

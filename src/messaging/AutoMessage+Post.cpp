@@ -177,7 +177,7 @@ struct AutoMessageGlobals : TwitterApiDelegate {
                                                            const std::optional<std::string>& textResponse,
                                                            const std::optional<std::string>&) override {
     applog("AutoMessage twitterApiFailed", "%@",
-           error ? error->localizedDescription : textResponse.value_or(std::string()));
+           applogExcerpt(error ? error->localizedDescription : textResponse.value_or(std::string())));
     if (twitter && tweetSending() == twitter) {
       AutoMessage::noteNotSent(tweetName(*tweetSendingType),
                                AutoMessage::notSentReason(error, error ? std::nullopt : textResponse));
@@ -504,6 +504,8 @@ constexpr double kWaitSaidAfter = 3.0;
 constexpr double kWaitAfterRideLimits = 3;
 // A refusal's text is cut to this many bytes (whole UTF-8 characters) for the line that says it.
 constexpr std::size_t kReasonTextMax = 160;
+// What of a text is read past the kept part, so a credential that begins in it is still known as one.
+constexpr std::size_t kRedactSlack = 64 * 1024;
 
 // The messages made and not sent, in the order they failed, until taken. Outside the globals: a reply
 // that comes as the application ends is still said.
@@ -516,14 +518,15 @@ std::vector<std::string>& messagesNotSent() {
 // character. Hidden before the cut: a credential cut short would no longer be known as one.
 std::string oneLine(const std::string& text) {
   std::string line;
-  for (const char c : ns::redactSecrets(text)) {
+  // Only the start is ever kept: a long answer costs what a short one does.
+  for (const char c : ns::redactSecrets(std::string_view(text).substr(0, kReasonTextMax + kRedactSlack))) {
     const bool blank = c == '\n' || c == '\r' || c == '\t' || c == ' ';
     if (blank && (line.empty() || line.back() == ' ')) continue;
     line += blank ? ' ' : c;
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  if (line.size() > kReasonTextMax) {
-    std::size_t cut = kReasonTextMax;
+  if (line.size() > kReasonTextMax || text.size() > kReasonTextMax + kRedactSlack) {
+    std::size_t cut = std::min(kReasonTextMax, line.size());
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
     line = line.substr(0, cut) + "...";
   }
@@ -559,7 +562,7 @@ std::string AutoMessage::notSentReason(const std::optional<ns::Error>& error,
 }
 
 void AutoMessage::noteNotSent(const std::string& name, const std::string& reason) {
-  applog("AutoMessage notSent", "%@: %@", name, reason);
+  applog("AutoMessage notSent", "%@: %@", name, applogExcerpt(reason));
   messagesNotSent().push_back(ns::redactSecrets(name + ": " + reason));
 }
 

@@ -225,9 +225,10 @@ void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::funct
 // An upload that could not be queued stays owed.
 OwedWorkResult queued(bool ok) { return ok ? OwedWorkResult{} : OwedWorkResult{false, true, "it could not be queued"}; }
 
-// Whether a request queued already sends these bytes from `name` (the work done again after its process ended).
+// Whether a request queued already sends these bytes from `name` (the work done again after its process ended, or
+// while the first upload is on its way).
 bool queuedAlready(const std::string& name, const ns::Data& data) {
-  return UploadFile::haveUploadFile(name) &&
+  return UploadFile::inputQueued(name) &&
          ns::FileManager::defaultManager().contentsAtPath(ns::FileManager::documentsPathInUse(name)) == data;
 }
 
@@ -374,7 +375,7 @@ std::string Run::runDataEmailForRun_runDataExportType(std::int32_t runID, std::i
   // A link whose address cannot be made yet (no installation ID) is left out.
   auto link = [&text](const char* key, const std::optional<std::string>& url) {
     if (!url || url->empty()) return;
-    applog("Run runDataEmailForRun", "%@", *url);
+    applog("Run runDataEmailForRun", "%@", applogExcerpt(*url));
     text += ns::format(LocStr(key).c_str(), *url);
   };
   switch (runDataExportType) {

@@ -19,5 +19,14 @@ static const char* networkPreset() {
 }
 bool Environment::networkPresetOnline() { return std::strcmp(networkPreset(), "none") != 0; }
 bool Environment::networkPresetAllowAll() { return std::strcmp(networkPreset(), "all") == 0; }
+double Environment::networkPresetOverallTimeout() {
+  // Long enough for a slow answer of any size a request takes, short enough that one that trickles ends.
+  constexpr double kDefault = 300.0;
+  const char* v = std::getenv("KELVO_REQUEST_TIME_LIMIT");
+  if (!v || !*v) return kDefault;
+  char* end = nullptr;
+  const double seconds = std::strtod(v, &end);
+  return end && *end == '\0' && seconds > 0 && seconds <= kDefault ? seconds : kDefault;
+}
 
 }  // namespace platform

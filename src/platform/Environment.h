@@ -34,6 +34,8 @@ struct Environment {
   std::map<std::string, int> networkHostOverrides;
   std::string networkExtraCAPem;      // PEM of a CA to trust (the tests' TLS server); "" none
   double networkTimeoutOverride = 0;  // > 0: replaces every request's timeout (tests)
+  // Seconds a request without a whole-time bound of its own may take in all; KELVO_REQUEST_TIME_LIMIT presets it.
+  double networkDefaultOverallTimeout = networkPresetOverallTimeout();
   // audio: the session's route name ("" when it cannot be read) and whether another application plays
   std::string audioRoute = "Speaker";
   bool otherAudioIsPlaying = false;
@@ -56,6 +58,7 @@ struct Environment {
 
   static bool networkPresetOnline();
   static bool networkPresetAllowAll();
+  static double networkPresetOverallTimeout();
 
   static Environment& current();
   static void reset();  // back to defaults (tests)

@@ -149,15 +149,16 @@ void OAuth::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
     return;
   }
   const char* tag = "OAuth httpAsyncConnectionDidFinish";
-  applog(tag, "response, %@", text.value_or(""));
-  applog(tag, "failed, status=%d, contentType=\"%@\", length=%d", status, contentType, static_cast<int>(length));
+  applog(tag, "response, %@", applogExcerpt(text.value_or("")));
+  applog(tag, "failed, status=%d, contentType=\"%@\", length=%d", status, applogExcerpt(contentType),
+         static_cast<int>(length));
   if (delegate_) delegate_->oAuthFailed_error_textResponse_textContentType(this, std::nullopt, text, contentType);
 }
 
 void OAuth::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   std::shared_ptr<HTTPAsyncConnection> keep = connection_;
   applog("OAuth didFailWithError", "failed, code=%d, domain=\"%@\", description=\"%@\"", error.code, error.domain,
-         error.localizedDescription);
+         applogExcerpt(error.localizedDescription));
   if (delegate_) delegate_->oAuthFailed_error_textResponse_textContentType(this, error, std::nullopt, std::nullopt);
 }
 

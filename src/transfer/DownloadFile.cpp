@@ -207,12 +207,12 @@ void DownloadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection)
   if (status == 200) {
     if (contentType.rfind("text/", 0) == 0) {
       message = ns::stringWithContentsOfFile(temporary).value_or("");
-      applog(tag, "message: %@", message);
+      applog(tag, "message: %@", applogExcerpt(message));
     }
   } else {
     message = HTTPConnection::stringForHTTPStatus_message(status, std::nullopt);
   }
-  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", downloadFilename_, status, contentType);
+  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", downloadFilename_, status, applogExcerpt(contentType));
   showFailureAlert(message);
   removeQuietly(temporary);
 }
@@ -220,7 +220,7 @@ void DownloadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection)
 void DownloadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   auto self = shared_from_this();
   applog("DownloadFile httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"",
-         downloadFilename_, error.code, error.domain, error.localizedDescription);
+         downloadFilename_, error.code, error.domain, applogExcerpt(error.localizedDescription));
   finishAndRemove(true);
   showFailureAlert(error.localizedDescription);
 }

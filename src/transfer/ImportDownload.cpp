@@ -117,7 +117,8 @@ void ImportDownload::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connectio
     return;
   }
   closeAll();
-  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", url_.absoluteString(), status, mimeType_.value_or(""));
+  applog(tag, "failed, %@, status=%d, contentType=\"%@\"", url_.absoluteString(), status,
+         applogExcerpt(mimeType_.value_or("")));
   deleteFile();
   if (delegate_) delegate_->importDownloadFailed(this);
   showFailure(HTTPConnection::stringForHTTPStatus_message(status, std::nullopt));
@@ -126,7 +127,7 @@ void ImportDownload::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connectio
 void ImportDownload::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   auto self = shared_from_this();
   applog("ImportDownload httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"",
-         url_.absoluteString(), error.code, error.domain, error.localizedDescription);
+         url_.absoluteString(), error.code, error.domain, applogExcerpt(error.localizedDescription));
   closeAll();
   deleteFile();
   if (delegate_) delegate_->importDownloadFailed(this);

@@ -24,6 +24,7 @@
 #include "foundation/net/GTMProgressMonitorInputStream.h"
 #include "foundation/net/HTTPConnection.h"
 #include "history/RegisterVC.h"
+#include "net/NetworkConditions.h"
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/DirectoryStamp.h"
@@ -50,16 +51,14 @@ constexpr std::int64_t kMaxRequestFileSize = 64 * 1024;
 constexpr double kRetryInterval = 120.0;
 constexpr double kContinueDelay = 1.0;
 // A server answers an upload with a short text ("OK", or why not): a longer answer is refused as it comes,
-// counted as decoded, and the request stays queued. The log keeps the first part of what it keeps of one.
+// counted as decoded, and the request stays queued.
 constexpr std::int64_t kMaxAnswerBytes = 64 * 1024;
-constexpr std::size_t kLoggedAnswerBytes = 1024;
+// The slowest upload a request's whole time allows for its body.
+constexpr double kSlowestUploadBytesPerSecond = 16 * 1024;
 
-// The first `kLoggedAnswerBytes` of an answer, cut where a character begins, with the whole length.
-std::string answerForLog(const std::string& answer) {
-  if (answer.size() <= kLoggedAnswerBytes) return answer;
-  std::size_t end = kLoggedAnswerBytes;
-  while (end > 0 && (static_cast<unsigned char>(answer[end]) & 0xC0) == 0x80) --end;
-  return answer.substr(0, end) + ns::format("... (%lld bytes in all)", static_cast<long long>(answer.size()));
+UploadFile::OutcomeObserver& outcomeObserver() {
+  static auto* observer = new UploadFile::OutcomeObserver();
+  return *observer;
 }
 
 // The retry timer and the delayed continuation of a pass: class-level, so a
@@ -413,6 +412,10 @@ std::optional<std::string> UploadFile::haveUploadFile(const std::string& input) 
   return std::nullopt;
 }
 
+bool UploadFile::inputQueued(const std::string& input) {
+  return !QueueIndex::shared().refreshed(passInProgress()).namingInput(input).empty();
+}
+
 std::string UploadFile::getNewUploadFile() {
   const std::int64_t largest = QueueIndex::shared().refreshed(passInProgress()).largestNumber();
   return ns::format("%lld.%@", static_cast<long long>(largest + 1), kUploadFileExtension);
@@ -688,6 +691,15 @@ void UploadFile::urlEncodeRegisterUploadFileParams() {
 // ---------------------------------------------------------------------------------------------------------
 // Class state and the sending pass
 
+void UploadFile::setOutcomeObserver(OutcomeObserver observer) { outcomeObserver() = std::move(observer); }
+
+namespace {
+void tell(UploadFile::Outcome outcome) {
+  // A copy: the observer may set another while it is told.
+  if (UploadFile::OutcomeObserver observer = outcomeObserver()) observer(outcome);
+}
+}  // namespace
+
 void UploadFile::classInit() {
   QueueIndex::shared().forget();
   gUploadFileTimer() = std::make_unique<UploadFileTimer>();
@@ -771,6 +783,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   startTime_ = ns::Date::date();
   continueNextUpload_ = continueNextUpload;
   for (const auto& [key, value] : uploadFileDict_) applog(tag, "%@=\"%@\"", key, value);
+  tell({.kind = Outcome::Kind::Started, .request = request, .input = inputFilename_});
 
   const bool post = equalsIgnoringCase(valueOf(uploadFileDict_, "Method"), "POST");
   const std::string postParams = valueOf(uploadFileDict_, "PostParams");
@@ -782,6 +795,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   if (multipart && !(bodyFileIsWhole(bodyPath) && bodyFileIsOfThisHour(bodyPath)) &&
       !createPostBodyFileForUploadFile(request)) {
     applog(tag, "%@ has no body file, left queued", request);
+    tell({.kind = Outcome::Kind::NoBody, .request = request, .input = inputFilename_});
     return false;
   }
 
@@ -818,6 +832,7 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
   if (!connection) {
     // It can never be sent as it stands; the pass goes on with the next one.
     applog(tag, "connection creation failed, url=\"%@\"", url);
+    tell({.kind = Outcome::Kind::Dropped, .request = request, .input = inputFilename_, .url = url});
     keepUponFailure_ = false;
     continueNextUpload_ = false;
     finishWithStatus(false);
@@ -851,6 +866,10 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
     connection->setBodyInputStream(stream);
   }
   connection->setMaximumBodyLength(kMaxAnswerBytes);
+  // A big body may take long on a slow link: the bound on the whole request grows with it.
+  connection->setOverallTimeout(net::NetworkConditions::defaultOverallTimeout() +
+                                static_cast<double>(std::max<std::int64_t>(0, fileSize(bodyPath))) /
+                                    kSlowestUploadBytesPerSecond);
   connection->start();
   return true;
 }
@@ -930,7 +949,7 @@ void UploadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
   std::string message;
   if (dataLength > 0 && startsWith(contentType, "text/"))
     message.assign(connection->data()->begin(), connection->data()->end());
-  if (message != "OK") applog(tag, "message: %@", answerForLog(message));
+  if (message != "OK") applog(tag, "message: %@", applogExcerpt(message));
 
   if (status == 200 && startsWith(contentType, "text/plain") && startsWith(message, "OK")) {
     finishWithStatus(true);
@@ -941,14 +960,22 @@ void UploadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
       if (auto directory = GetServerDataDirectoryURL("http")) what = *directory + "/" + inputFilename_;
     }
     applog(tag, "success, %@", what);
+    tell({.kind = Outcome::Kind::Sent, .request = uploadFilename_, .input = inputFilename_, .sentTo = what});
     Analytics::logEvent("upload");
     ns::PausePoints::reach("upload-answered");
     showSuccessAlert();
     return;
   }
   finishWithStatus(false);
-  applog(tag, "failed, %@, status=%d, contentType=\"%@\", dataLength=%d", inputFilename_, status, contentType,
-         static_cast<int>(dataLength));
+  applog(tag, "failed, %@, status=%d, contentType=\"%@\", dataLength=%d", inputFilename_, status,
+         applogExcerpt(contentType), static_cast<int>(dataLength));
+  tell({.kind = Outcome::Kind::Answered,
+        .request = uploadFilename_,
+        .input = inputFilename_,
+        .status = status,
+        .contentType = applogExcerpt(contentType),
+        .answer = applogExcerpt(message),
+        .answerEmpty = message.empty()});
   ns::PausePoints::reach("upload-answered");
   showFailureAlert(status == 200 ? message : HTTPConnection::stringForHTTPStatus_message(status, std::nullopt));
 }
@@ -956,7 +983,8 @@ void UploadFile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
 void UploadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   auto self = shared_from_this();
   applog("UploadFile httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"",
-         inputFilename_, error.code, error.domain, error.localizedDescription);
+         inputFilename_, error.code, error.domain, applogExcerpt(error.localizedDescription));
+  tell({.kind = Outcome::Kind::Failed, .request = uploadFilename_, .input = inputFilename_, .error = error});
   // An answer too long to be the server's: whether the request arrived is not known, so it stays queued.
   if (error.code == net::kURLErrorDataLengthExceedsMaximum) {
     applog("UploadFile httpAsyncConnection",

@@ -11,6 +11,7 @@
 // alert still on screen keeps a replaced one alive until it is answered.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,33 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static void classInit();
   static void classRelease();
 
+  // What became of one request this process tried, told as it happens: a command says what it did from
+  // these, never from the log, which rotates and holds whatever a server wrote.
+  struct Outcome {
+    enum class Kind {
+      Started,   // a request is being tried (the others follow for it)
+      Sent,      // the server said OK
+      Answered,  // the server answered, not OK: status, contentType and answer say how
+      Failed,    // no answer: error says why
+      Dropped,   // a request without a usable web address, taken off the queue
+      NoBody,    // its body could not be built; it stays queued
+    };
+    Kind kind = Kind::Started;
+    std::string request;  // the request file's name
+    std::string input;    // its Input
+    std::string sentTo;   // Sent: where the server keeps it (or the Input)
+    int status = 0;
+    std::string contentType;
+    // Answered: a bounded excerpt of the answer's text, safe for one line of the log.
+    std::string answer;
+    bool answerEmpty = true;
+    ns::Error error;
+    std::string url;  // Dropped: the address it named
+  };
+  using OutcomeObserver = std::function<void(const Outcome&)>;
+  // One observer at a time; an empty one stops the telling.
+  static void setOutcomeObserver(OutcomeObserver observer);
+
   // Creators: each rewrites the queued request of the same Input (keeping its
   // number) unless that one is being sent, else takes a new number. They return
   // the request file name; nothing (logged) when it cannot be written. None sends.
@@ -103,6 +131,8 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
 
   // Queue files. Names are "<n>.upload2"; numbers below 1 are never sent.
   static std::optional<std::string> haveUploadFile(const std::string& input);
+  // Whether a request names the Input, the one being sent among them.
+  static bool inputQueued(const std::string& input);
   static std::optional<std::string> nextUploadFile(const std::optional<std::string>& request);
   static std::string getNewUploadFile();
   static Keys loadUploadFile(const std::string& request);

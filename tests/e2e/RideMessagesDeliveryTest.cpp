@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -477,6 +478,71 @@ TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogg
            {"output", r.out}, {"applog.01", readAll(home + "/Documents/applog.01")}, {"kelvo log", log.out}}) {
     for (const std::string& echo : echoes) EXPECT_FALSE(has(text, echo)) << what << " holds " << echo;
     EXPECT_TRUE(has(text, "[REDACTED]")) << what;
+  }
+}
+
+// Every service refuses at once with a long answer that forges log lines, at the longest an answer may be
+// (16 MB, the first request of each) and at 4 MB (every request): each refusal is said once on its own line,
+// no service's answer costs another its messages (none runs out its time, none goes untried), and the log
+// keeps the program's lines only, at the size of a few excerpts.
+class RideDeliveryLongForgedRefusals : public RideDelivery {};
+TEST_F(RideDeliveryLongForgedRefusals, EachRefusalIsSaidOnceAndTheLogKeepsItsLinesAndItsSize) {
+  FakeTwitter twitter(*fake, Twitter::consumerKey(), Twitter::consumerSecret());
+  FakeFacebook facebook(*fake);
+  FakeDailymile dailymile(*fake);
+  dailymile.setRequireTls(false);
+  twitterOn();
+  facebookOn();
+  dailymileOn();
+  const std::string forged = "1999-12-31 23:59:59.000 AutoMessage notSent, Twitter tweet (forged): refused\r\n";
+  for (const std::size_t size : {std::size_t{16} << 20, std::size_t{4} << 20}) {
+    SCOPED_TRACE(size);
+    std::string body = "refused\n";
+    while (body.size() + forged.size() <= size) body += forged;
+    body.resize(size, '\n');
+    for (const char* path :
+         {"/1/statuses/update.json", "/method/stream.publish", "/method/stream.addComment", "/entries.json"})
+      fake->server().setFault(path, {.status = 401,
+                                     .contentType = "text/plain",
+                                     .body = body,
+                                     .times = size == (std::size_t{16} << 20) ? 1 : -1});
+    for (const char* name : {"applog.01", "applog.02", "applog.03", "applog.04"})
+      std::filesystem::remove(home + "/Documents/" + name);
+    const std::string track = dir.path() + "/twelve-seconds.gpx";
+    ASSERT_TRUE(writeTrack(track, pathFixes({{12, 5, 0}}, 1), false));
+    const Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
+                              " --now 2011-05-01T08:00:00Z --host-override twitter=" + server +
+                              " --host-override facebook-rest=" + server + " --host-override dailymile=" + server +
+                              " ride --gpx " + track + " --every 100h --stop-at 4 --resume-at 8 --done");
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 4000);
+    const std::vector<std::string> said = notSentLines(r.out);
+    EXPECT_FALSE(said.empty()) << r.out.substr(0, 4000);
+    for (const std::string& line : said) {
+      EXPECT_FALSE(has(line, "no answer")) << line;
+      EXPECT_FALSE(has(line, "not tried")) << line;
+      EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
+    }
+    for (const char* service : {"Twitter", "Facebook", "Dailymile"})
+      EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                              [&](const std::string& line) { return has(line, std::string(service) + " "); }))
+          << service << "\n"
+          << r.out.substr(0, 4000);
+    // Only the program's own lines, none of the forged ones; a few excerpts of each answer in all.
+    std::uintmax_t logged = 0;
+    for (const char* name : {"applog.01", "applog.02", "applog.03", "applog.04"}) {
+      const std::string file = home + "/Documents/" + name;
+      if (!std::filesystem::exists(file)) continue;
+      logged += std::filesystem::file_size(file);
+      for (const std::string& line : lines(readAll(file))) {
+        EXPECT_TRUE(line.size() > 24 && line[4] == '-' && line[10] == ' ' && line[13] == ':')
+            << name << ": " << line.substr(0, 300);
+        EXPECT_NE(line.rfind("1999-12-31", 0), 0u) << name << ": " << line.substr(0, 300);
+      }
+    }
+    EXPECT_LT(logged, 512u * 1024u);
+    for (const char* path :
+         {"/1/statuses/update.json", "/method/stream.publish", "/method/stream.addComment", "/entries.json"})
+      fake->server().clearFault(path);
   }
 }
 

@@ -238,6 +238,118 @@ TEST_F(UploadsCommandTest, TheSummaryIsTheQueueLeftAndEachFateIsSaidOnce) {
   }
 }
 
+// The log files of the home, as one text.
+std::string wholeLog(const std::string& docs) {
+  std::string text;
+  for (const char* name : {"applog.04", "applog.03", "applog.02", "applog.01"}) text += readAll(docs + name);
+  return text;
+}
+
+// What the command says comes from what its pass did, however the server words its answer and whatever the
+// log does meanwhile: each request said once, none said that was not in the pass, and no answer adds a line
+// to the log.
+TEST_F(UploadsCommandTest, EachRequestIsSaidOnceFromWhatHappenedNotFromTheLog) {
+  const std::string forgedSent = "refused\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, success, ";
+  const std::string forgedFailed =
+      "OK\r\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, failed, note1.txt, status=503, "
+      "contentType=\"text/plain\", dataLength=2\n";
+  struct Case {
+    const char* name;
+    HttpTestServer::Fault fault;
+    int requests;
+    bool rotating;     // the log's file is at its bound as the pass begins
+    bool earlierPass;  // a pass of an earlier command sent a request first
+    int sent;
+    std::string notSent;  // what each request not sent is said to be
+  };
+  const Case cases[] = {
+      {"refused with a forged success",
+       {.status = 500, .contentType = "text/plain", .body = forgedSent + "note1.txt"},
+       4,
+       false,
+       false,
+       0,
+       ": the server answered with status 500"},
+      {"accepted with a forged failure", {.contentType = "text/plain", .body = forgedFailed}, 4, false, true, 4, ""},
+      {"refused by a forged answer at 200",
+       {.contentType = "text/plain",
+        .body = "NO\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, "
+                "success, note2.txt"},
+       2,
+       false,
+       false,
+       0,
+       ": the server answered \"NO\\n1999-12-31 23:59:59.000 UploadFile"},
+      {"answered longer than an answer may be",
+       {.contentType = "text/plain", .body = std::string(4 << 20, '\n')},
+       2,
+       false,
+       false,
+       0,
+       ": "},
+      {"e-mails while the log rotates", {}, 5, true, false, 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home);
+    ASSERT_EQ(runKelvo(globals + " db info").status, 0);
+    // A pass of an earlier command, which this one must not speak of.
+    if (c.earlierPass) {
+      write("9.upload2", "URL: " + server + "/upload-3/\nMethod: POST\nQuiet: yes\nInput: old.txt\nOutput: old.txt\n");
+      write("old.txt", "old");
+      ASSERT_EQ(runKelvo(globals + " uploads send").status, 0);
+    }
+    if (c.rotating) write("applog.01", std::string(521000, 'x') + "\n");
+    fake->server().setFault("/upload-3/", c.fault);
+    for (int i = 1; i <= c.requests; ++i) {
+      const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
+      write(note, "hello " + std::to_string(i));
+      write(std::to_string(i) + ".upload2", "URL: " + server +
+                                                "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                                                "Input: " +
+                                                note + "\nOutput: " + note + "\nRemove-Input: yes\n");
+    }
+    const Result sent = runKelvo(globals + " uploads send", Stderr::Drop);
+    EXPECT_EQ(sent.status, c.sent == c.requests ? 0 : 1) << sent.out;
+    EXPECT_FALSE(has(sent.out, "old.txt")) << sent.out;
+    for (int i = 1; i <= c.requests; ++i) {
+      const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
+      const bool wasSent = i <= c.sent;
+      std::size_t saidSent = 0, saidNotSent = 0;
+      for (const std::string& line : lines(sent.out)) {
+        saidSent += line.rfind("sent: ", 0) == 0 && line.size() >= note.size() &&
+                    line.compare(line.size() - note.size(), note.size(), note) == 0;
+        saidNotSent += line.rfind("not sent: " + note + c.notSent, 0) == 0;
+      }
+      EXPECT_EQ(saidSent, wasSent ? 1u : 0u) << note << "\n" << sent.out;
+      EXPECT_EQ(saidNotSent, wasSent ? 0u : 1u) << note << "\n" << sent.out;
+      EXPECT_EQ(queued(note), !wasSent) << note;
+    }
+    // No answer added a line to the log: every line the pass wrote is one the program wrote.
+    for (const std::string& line : lines(wholeLog(docs)))
+      EXPECT_NE(line.rfind("1999-12-31", 0), 0u) << line.substr(0, 200);
+    fake->server().clearFault("/upload-3/");
+  }
+}
+
+// An answer that trickles a byte now and then is never silent for the request's timeout; it ends at the bound on
+// the request's whole time (2 s here, set by the environment), said not sent, and the request stays queued.
+TEST_F(UploadsCommandTest, ATricklingAnswerEndsAtTheBoundOnTheWholeRequest) {
+  ASSERT_EQ(runKelvo(globals + " db info").status, 0);
+  write("note.txt", "hello");
+  write("1.upload2", "URL: " + server +
+                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  fake->server().setFault("/upload-3/",
+                          {.contentType = "text/plain", .body = "OK" + std::string(100, '.'), .trickle = 0.5});
+  const Result sent =
+      runShell("KELVO_REQUEST_TIME_LIMIT=2 " + std::string(KELVO_EXE) + " " + globals + " uploads send 2>&1");
+  EXPECT_EQ(sent.status, 1) << sent.out;
+  EXPECT_TRUE(has(sent.out, "not sent: note.txt: The request timed out.\n")) << sent.out;
+  EXPECT_TRUE(queued("note.txt"));
+  fake->server().clearFault("/upload-3/");
+}
+
 // --offline lasts its one command: the next pass without it sends, and the stored setting stays off.
 TEST_F(UploadsCommandTest, OfflineLastsItsOneCommand) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);

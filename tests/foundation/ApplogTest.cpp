@@ -57,15 +57,59 @@ TEST_F(ApplogTest, RotatesOnlyWhenALineWouldPassTheLimit) {
   EXPECT_EQ(sizeOf(1), 89);
 }
 
-TEST_F(ApplogTest, OversizedLineGoesWholeIntoAFreshFileAndTheNextRotatesAgain) {
+// A message longer than a line may be, or one that would break its line, is kept as its excerpt: the log keeps
+// its size, and no text passed on, however it was made, adds a line of its own.
+TEST_F(ApplogTest, AMessageStaysOneLineOfBoundedSize) {
   applogInit();
   applog("first", nullptr);
   applog("T", "%@", std::string(600000, 'y'));
-  EXPECT_GT(sizeOf(1), 600000);
-  EXPECT_GT(sizeOf(2), 0);
+  applog("Forged", "%@", std::string("answer\n2011-05-01 08:00:00.000 UploadFile success, a.txt\r\n"));
+  applog("Trailing", "done\n");
   applog("after", nullptr);
-  EXPECT_GT(sizeOf(2), 600000);
-  EXPECT_GT(sizeOf(3), 0);
+  EXPECT_EQ(sizeOf(2), -1);
+  const std::string text = *ns::stringWithContentsOfFile(applogPathname(1));
+  const std::vector<std::string> expected = {
+      "2011-05-01 08:00:00.000 first",
+      "2011-05-01 08:00:00.000 T, " + std::string(kApplogMaxMessageBytes, 'y') + "... (600000 bytes in all)",
+      "2011-05-01 08:00:00.000 Forged, answer\\n2011-05-01 08:00:00.000 UploadFile success, a.txt\\r",
+      "2011-05-01 08:00:00.000 Trailing, done",
+      "2011-05-01 08:00:00.000 after",
+  };
+  std::string joined;
+  for (const std::string& line : expected) joined += line + "\n";
+  EXPECT_EQ(text, joined);
+}
+
+// What a text from outside becomes in the log: escaped so it reads back as what came, on one line, and cut where
+// a character begins, saying how much there was.
+TEST(ApplogExcerpt, EscapesWhatCouldBreakOrSteerALineAndCutsWithItsSize) {
+  struct Case {
+    std::string text;
+    std::size_t maxBytes;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"OK", 1024, "OK"},
+      {"", 1024, ""},
+      {"a\nb\rc\td", 1024, "a\\nb\\rc\\td"},
+      {"back\\slash \\n", 1024, "back\\\\slash \\\\n"},
+      {std::string("nul\0esc\x1b[31mdel\x7f", 16), 1024, "nul\\x00esc\\x1b[31mdel\\x7f"},
+      {"c1\xc2\x85 ls\xe2\x80\xa8 ps\xe2\x80\xa9 \xc3\xa9t\xc3\xa9", 1024,
+       "c1\\u0085 ls\\u2028 ps\\u2029 \xc3\xa9t\xc3\xa9"},
+      {"abcdef", 3, "abc... (6 bytes in all)"},
+      // A cut inside a character keeps the whole characters before it.
+      {"\xc3\xa9\xc3\xa9", 3, "\xc3\xa9... (4 bytes in all)"},
+      {"\n\n\n\n", 2, "\\n\\n... (4 bytes in all)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(applogExcerpt(c.text, c.maxBytes), c.logged) << c.text;
+  // A 16 MB answer costs its excerpt.
+  const std::string big(16 * 1024 * 1024, '\n');
+  const std::string logged = applogExcerpt(big);
+  EXPECT_EQ(logged, [] {
+    std::string s;
+    for (std::size_t i = 0; i < kApplogExcerptBytes; ++i) s += "\\n";
+    return s + "... (16777216 bytes in all)";
+  }());
 }
 
 TEST_F(ApplogTest, RotationDropsTheOldestFile) {

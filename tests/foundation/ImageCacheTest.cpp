@@ -2,6 +2,9 @@
 // time in queue order, lookups by ID and by URL, rejected answers, cancel.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,40 @@
 
 namespace kelvo::test {
 namespace KELVO_FILE_NS {
+
+// A valid PNG of width x height black pixels, one bit each: a few kilobytes however many pixels it holds.
+std::string blankPNG(std::uint32_t width, std::uint32_t height) {
+  const auto u32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const auto chunk = [&u32](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    return u32(static_cast<std::uint32_t>(data.size())) + body +
+           u32(static_cast<std::uint32_t>(
+               crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  };
+  // Bit depth 1, grey, deflate, no filter, no interlace.
+  const std::string header = u32(width) + u32(height) + std::string{1, 0, 0, 0, 0};
+  std::string row(1 + (width + 7) / 8, '\0');  // filter byte "none", then the row's bits
+  std::string compressed;
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  std::vector<unsigned char> out(1 << 16);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    z.next_in = reinterpret_cast<Bytef*>(row.data());
+    z.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      compressed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+  }
+  deflateEnd(&z);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", "");
+}
 
 struct Arrivals : ImageCacheDelegate {
   std::vector<std::string> urls;
@@ -143,6 +180,47 @@ TEST_F(ImageCacheTest, CancelStopsTheDownloadAndKeepsTheQueue) {
   EXPECT_TRUE(arrivals_.urls.empty());
   EXPECT_TRUE(cache_.downloading());
   EXPECT_EQ(cache_.requestArray().size(), 2u);
+}
+
+// A picture's size is read from its header: one past the bound is refused before it is decoded, however few bytes
+// it comes in (a picture of another format is no picture); one within it is kept. The pictures kept take a
+// bounded number of bytes, the oldest letting go first.
+TEST_F(ImageCacheTest, APictureIsBoundedByItsHeaderAndTheCacheByItsBytes) {
+  struct Case {
+    const char* path;
+    std::string bytes;
+    bool kept;
+    const char* logged;
+  };
+  const std::string edge = blankPNG(2048, 2048);
+  const Case cases[] = {
+      {"/small", blankPNG(64, 64), true, nullptr},
+      {"/edge1", edge, true, nullptr},
+      {"/8192", blankPNG(8192, 8192), false, "refused, 8192x8192 pixels, more than 4194304"},
+      {"/32767", blankPNG(32767, 32767), false, "refused, 32767x32767 pixels, more than 4194304"},
+      {"/gif", std::string("GIF89a\xff\x7f\xff\x7f\x80\0\0;", 14), false,
+       "cannot load image, contentType=\"image/png\", bytes=14"},
+      {"/edge2", edge, true, nullptr},
+      {"/edge3", edge, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_LT(c.bytes.size(), 256u * 1024u) << c.path;
+    server_.on(c.path, HttpTestServer::text(200, c.bytes, "image/png"));
+    cache_.downloadImageForID_url(ns::Value(c.path), server_.url(c.path));
+  }
+  ASSERT_TRUE(drain());
+  std::vector<std::string> got;
+  for (const ns::Value& id : arrivals_.ids) got.push_back(*id.asString());
+  EXPECT_EQ(got, (std::vector<std::string>{"/small", "/edge1", "/edge2", "/edge3"}));
+  const std::string log = applogText(100);
+  for (const Case& c : cases)
+    if (c.logged)
+      EXPECT_NE(log.find(std::string(c.logged) + ", url=\"" + server_.url(c.path)), std::string::npos) << log;
+  // Three pictures of 16 MB decoded: the first two let go as the third comes, the small one with them.
+  for (const char* gone : {"/small", "/edge1"})
+    EXPECT_EQ(cache_.imageForID_url(ns::Value(gone), server_.url(gone)), nullptr) << gone;
+  for (const char* kept : {"/edge2", "/edge3"})
+    EXPECT_NE(cache_.imageForID_url(ns::Value(kept), std::nullopt), nullptr) << kept;
 }
 
 }  // namespace KELVO_FILE_NS

@@ -450,6 +450,19 @@ TEST_F(URLConnectionTest, OverallTimeoutAndBodyLengthBoundTheRequest) {
   timed.overallTimeout = 1;
   auto rec = load(timed, 20);
   EXPECT_EQ(rec->events.back(), "fail -1001");
+  // One without a bound of its own ends at the default bound, a blocking request too: its timeout bounds only
+  // silence, which a trickle never lets pass.
+  const double defaultBound = net::NetworkConditions::defaultOverallTimeout();
+  EXPECT_GT(defaultBound, 0);
+  net::NetworkConditions::setDefaultOverallTimeout(1);
+  rec = load(request(server.url("/trickle")), 20);
+  EXPECT_EQ(rec->events.back(), "fail -1001");
+  std::optional<net::URLResponse> response;
+  ns::Error error;
+  EXPECT_FALSE(net::URLConnection::sendSynchronousRequest_returningResponse_error(request(server.url("/trickle")),
+                                                                                  &response, &error));
+  EXPECT_EQ(error.code, ns::kURLErrorTimedOut);
+  net::NetworkConditions::setDefaultOverallTimeout(defaultBound);
 
   HttpTestServer::Response announced = HttpTestServer::text(200, std::string(1000, 'b'));
   HttpTestServer::Response chunked = announced;

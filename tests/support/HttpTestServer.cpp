@@ -443,6 +443,10 @@ void HttpTestServer::serveRequest(Connection& conn, std::string& in) {
       r.shortBody = r.shortBody || f.shortBody;
       r.stall = r.stall || f.stall;
       r.endless = r.endless || f.endless;
+      if (f.trickle > 0) {
+        r.delayBetweenChunks = f.trickle;
+        r.chunkSize = 0;
+      }
       if (it->second.times > 0) --it->second.times;
     }
   }

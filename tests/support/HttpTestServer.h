@@ -81,6 +81,8 @@ class HttpTestServer {
     // that reports what it refused may answer.
     bool echo = false;
     bool endless = false;
+    // Real seconds between the body's bytes, sent one at a time: an answer that trickles.
+    double trickle = 0;
     int times = -1;  // how many requests it applies to; -1 for all
   };
 

@@ -9,6 +9,7 @@
 #include "platform/Environment.h"
 #include "storage/LiveRun.h"
 #include "storage/RunCoords.h"
+#include "support/FakeServices.h"
 #include "transfer/RunGPX.h"
 #include "transfer/RunKML.h"
 #include "transfer/UploadFile.h"
@@ -301,6 +302,32 @@ TEST_F(RunKMLTest, TheMapFileAskedForAgainInATransactionIsOwedOnceAndMadeAtTheCo
     }
     EXPECT_EQ(notes(), 0u);
   }
+}
+
+// The map file asked for again while its first upload is on its way: the request on its way already sends those
+// bytes, so nothing more is queued and the server gets the map once.
+TEST_F(RunKMLTest, TheMapFileAskedForWhileItsUploadIsOnItsWayIsSentOnce) {
+  addStraightRide(1, 10, 50);
+  FakeServices fake;
+  fake.server().setFault("/upload-3/", {.stall = true, .times = 1});
+  const std::string name = Run::filenameForRun_fileType_runFileType(1, RunKML::fileType(), 0);
+  const auto requests = [&name] {
+    std::size_t n = 0;
+    for (const std::string& file :
+         ns::FileManager::defaultManager().contentsOfDirectoryAtPath(ns::FileManager::documentsDirectory()))
+      if (UploadFile::isUploadFileName(file)) n += UploadFile::loadUploadFile(file)["Input"] == name;
+    return n;
+  };
+  Run::uploadKMLFileForRun(1);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() >= 1; }, 10));
+  Run::uploadKMLFileForRun(1);
+  EXPECT_EQ(requests(), 1u);
+  fake.server().releaseStalled();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 20));
+  std::size_t maps = 0;
+  for (const auto& accepted : fake.accepted()) maps += accepted.path == "/upload-3/" && accepted.fileName == name;
+  EXPECT_EQ(maps, 1u);
+  EXPECT_EQ(requests(), 0u);
 }
 
 }  // namespace KELVO_FILE_NS

@@ -25,7 +25,7 @@ std::shared_ptr<HTTPAsyncConnection> HTTPAsyncConnection::initWithURLString_dele
   if (urlString.empty()) return nullptr;
   std::optional<ns::URL> url = ns::URL::URLWithString(urlString);
   if (!url) {
-    applog("HTTPAsyncConnection initWithURLString", "unusable URL \"%@\"", urlString);
+    applog("HTTPAsyncConnection initWithURLString", "unusable URL \"%@\"", applogExcerpt(urlString));
     return nullptr;
   }
   return initWithURL_delegate_start(*url, delegate, start);
@@ -36,7 +36,7 @@ std::shared_ptr<HTTPAsyncConnection> HTTPAsyncConnection::initWithURL_delegate_s
   if (gAppOffline) return nullptr;
   auto conn = std::make_shared<HTTPAsyncConnection>(url);
   conn->delegate_ = delegate;
-  applog("HTTPAsyncConnection initWithURLString", "%@", url.absoluteString());
+  applog("HTTPAsyncConnection initWithURLString", "%@", applogExcerpt(url.absoluteString()));
   conn->request_.emplace(url, kRequestTimeout);
   if (start) conn->start();
   return conn;

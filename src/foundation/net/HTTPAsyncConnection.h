@@ -66,9 +66,9 @@ class HTTPAsyncConnection : public ns::Object,
   // Replaces any file at the path with an empty one; the reply body goes there and data stays nil.
   void setDataOutputFilePath(const std::string& path);
   // Bounds on the whole request's time (seconds, redirects included) and on its body's length (bytes, as
-  // decoded); past either the request fails (-1001, -1103). No time bound by default; a body held in memory
-  // (no output file) is bounded by kMaxMemoryBodyBytes unless set otherwise, one written to a file only by
-  // what is set.
+  // decoded); past either the request fails (-1001, -1103). The platform's default time bound otherwise; a body held in
+  // memory (no output file) is bounded by kMaxMemoryBodyBytes unless set otherwise, one written to a file only by what
+  // is set.
   void setOverallTimeout(double seconds);
   void setMaximumBodyLength(std::int64_t bytes);
   // A service's request (it carries a credential, or its answer stands for the service's): only a redirect to

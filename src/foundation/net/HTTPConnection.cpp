@@ -17,7 +17,7 @@ std::shared_ptr<HTTPConnection> HTTPConnection::initWithURLString(const std::str
   if (urlString.empty()) return nullptr;
   std::optional<ns::URL> url = ns::URL::URLWithString(urlString);
   if (!url) {
-    applog("HTTPConnection initWithURLString", "unusable URL \"%@\"", urlString);
+    applog("HTTPConnection initWithURLString", "unusable URL \"%@\"", applogExcerpt(urlString));
     return nullptr;
   }
   return initWithURL(*url);

@@ -1,5 +1,8 @@
 #include "foundation/net/ImageCache.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "foundation/Applog.h"
 
 namespace kelvo {
@@ -29,6 +32,41 @@ void ImageCache::downloadImageForID_url(const ns::Value& imageID, const std::opt
   if (!url || findImageCacheRequestForImageURL_pIndex(*url, nullptr)) return;
   requestArray_.push_back(std::make_shared<ImageCacheRequest>(imageID, url));
   if (!downloading_) startNextDownload();
+}
+
+void ImageCache::store(const ns::Value& imageID, const std::string& url, const std::shared_ptr<gfx::Image>& image) {
+  bool stored = false;
+  for (auto& entry : imageDictByImageID_) {
+    if (entry.first == imageID) {
+      entry.second = image;
+      stored = true;
+    }
+  }
+  if (!stored) imageDictByImageID_.emplace_back(imageID, image);
+  if (auto kept = imageDictByImageURL_.find(url); kept != imageDictByImageURL_.end()) {
+    // The same address again: its earlier picture's share goes with it.
+    for (auto it = storedOrder_.begin(); it != storedOrder_.end(); ++it) {
+      if (it->first != url) continue;
+      storedBytes_ -= it->second;
+      storedOrder_.erase(it);
+      break;
+    }
+  }
+  imageDictByImageURL_[url] = image;
+  const gfx::Size size = image->size();
+  const std::int64_t bytes = static_cast<std::int64_t>(size.width) * static_cast<std::int64_t>(size.height) * 4;
+  storedOrder_.emplace_back(url, bytes);
+  storedBytes_ += bytes;
+  while (storedBytes_ > kMaxCachedBytes && storedOrder_.size() > 1) {
+    const auto [oldestURL, oldestBytes] = storedOrder_.front();
+    storedOrder_.pop_front();
+    storedBytes_ -= oldestBytes;
+    const auto oldest = imageDictByImageURL_.find(oldestURL);
+    if (oldest == imageDictByImageURL_.end()) continue;
+    const std::shared_ptr<gfx::Image> gone = oldest->second;
+    imageDictByImageURL_.erase(oldest);
+    std::erase_if(imageDictByImageID_, [&gone](const auto& entry) { return entry.second == gone; });
+  }
 }
 
 void ImageCache::cancel() {
@@ -100,23 +138,20 @@ void ImageCache::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
 
   if (status != 200 || contentType.rfind("image", 0) != 0 || bytes == 0) {
     applog("ImageCache image download", "failed, status=%d, contentType=\"%@\", bytes=%d, url=\"%@\"", status,
-           contentType, bytes, url);
+           applogExcerpt(contentType), bytes, applogExcerpt(url));
   } else if (request) {
     std::shared_ptr<gfx::Image> image = gfx::Image::imageWithData(*body);
+    int width = 0, height = 0;
     if (image) {
-      bool stored = false;
-      for (auto& entry : imageDictByImageID_) {
-        if (entry.first == request->imageID()) {
-          entry.second = image;
-          stored = true;
-        }
-      }
-      if (!stored) imageDictByImageID_.emplace_back(request->imageID(), image);
-      imageDictByImageURL_[url] = image;
+      store(request->imageID(), url, image);
       if (delegate_) delegate_->imageCache_downloadedImage_imageID_url(this, image, request->imageID(), url);
+    } else if (gfx::Image::pixelSizeOfData(*body, &width, &height) &&
+               std::int64_t{width} * height > gfx::Image::kMaxDataPixels) {
+      applog("ImageCache image download", "refused, %dx%d pixels, more than %lld, url=\"%@\"", width, height,
+             static_cast<long long>(gfx::Image::kMaxDataPixels), applogExcerpt(url));
     } else {
-      applog("ImageCache image download", "cannot load image, contentType=\"%@\", bytes=%d, url=\"%@\"", contentType,
-             bytes, url);
+      applog("ImageCache image download", "cannot load image, contentType=\"%@\", bytes=%d, url=\"%@\"",
+             applogExcerpt(contentType), bytes, applogExcerpt(url));
     }
   }
   removeRequestForURL(url);
@@ -128,7 +163,7 @@ void ImageCache::httpAsyncConnection_didFailWithError(HTTPAsyncConnection* conne
   std::string url = runningURL_;
   (void)connection;
   applog("ImageCache image download", "didFailWithError, code=%d, domain=\"%@\", description=\"%@\", url=\"%@\"",
-         error.code, error.domain, error.localizedDescription, url);
+         error.code, error.domain, applogExcerpt(error.localizedDescription), applogExcerpt(url));
   removeRequestForURL(url);
   startNextDownload();
 }

@@ -6,6 +6,8 @@
 // Main thread only.
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +48,9 @@ class ImageCache : public ns::Object, public HTTPAsyncConnectionDelegate {
   KELVO_CLASS(ImageCache, ns::Object)
 
  public:
+  // The decoded bytes the pictures kept may take: a feed of many pictures costs no more than this.
+  static constexpr std::int64_t kMaxCachedBytes = std::int64_t{32} * 1024 * 1024;
+
   ImageCache() = default;
   ~ImageCache() override;
   ImageCache(const ImageCache&) = delete;
@@ -73,7 +78,13 @@ class ImageCache : public ns::Object, public HTTPAsyncConnectionDelegate {
   void startNextDownload();
   void removeRequestForURL(const std::string& url);
 
+  // Stores a downloaded picture, letting the oldest go while the pictures kept take more than kMaxCachedBytes.
+  void store(const ns::Value& imageID, const std::string& url, const std::shared_ptr<gfx::Image>& image);
+
   ImageCacheDelegate* delegate_ = nullptr;
+  // The URLs of the pictures kept, oldest first, with the bytes each takes decoded, and their sum.
+  std::deque<std::pair<std::string, std::int64_t>> storedOrder_;
+  std::int64_t storedBytes_ = 0;
   // IDs are values of any kind, compared with ==.
   std::vector<std::pair<ns::Value, std::shared_ptr<gfx::Image>>> imageDictByImageID_;
   std::map<std::string, std::shared_ptr<gfx::Image>> imageDictByImageURL_;

@@ -116,20 +116,21 @@ void ShortenURL::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
     }
     // A reply that is not the service's success (or has no hash in it) fails
     // rather than hand on an empty link.
-    applog(tag, "failed, response, %@", text.value_or(""));
+    applog(tag, "failed, response, %@", applogExcerpt(text.value_or("")));
     if (showAlertOnError_) showErrorAlertWithMessage(reply ? (*reply)["errorMessage"].stringValue() : std::string());
     failed();
     return;
   }
-  applog(tag, "failed, status=%d, contentType=\"%@\", length=%d", status, contentType, static_cast<int>(length));
-  applog(tag, "failed, response, %@", text.value_or(""));
+  applog(tag, "failed, status=%d, contentType=\"%@\", length=%d", status, applogExcerpt(contentType),
+         static_cast<int>(length));
+  applog(tag, "failed, response, %@", applogExcerpt(text.value_or("")));
   if (showAlertOnError_) showErrorAlertWithMessage(HTTPConnection::stringForHTTPStatus_message(status, text));
   failed();
 }
 
 void ShortenURL::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   applog("ShortenURL didFailWithError", "failed, code=%d, domain=\"%@\", description=\"%@\"", error.code, error.domain,
-         error.localizedDescription);
+         applogExcerpt(error.localizedDescription));
   if (showAlertOnError_) showErrorAlertWithMessage(error.localizedDescription);
   failed();
 }

@@ -180,8 +180,13 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
   return std::make_shared<Image>(surface, scale, stem);
 }
 
+bool Image::pixelSizeOfData(const std::vector<std::uint8_t>& data, int* width, int* height) {
+  return pngHeaderSize(data, width, height);
+}
+
 std::shared_ptr<Image> Image::imageWithData(const std::vector<std::uint8_t>& data) {
-  if (data.empty()) return nullptr;
+  int width = 0, height = 0;
+  if (!pngHeaderSize(data, &width, &height) || std::int64_t{width} * height > kMaxDataPixels) return nullptr;
   cairo_surface_t* surface = decodePNG(data);
   if (!surface) return nullptr;
   return std::make_shared<Image>(surface, 1, "");

@@ -31,7 +31,12 @@ class Image {
   // Looks name, name.png and name@2x.png up in the images folder; nullptr (logged) when missing.
   static std::shared_ptr<Image> imageNamed(const std::string& name);
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
-  // An image from PNG bytes; nullptr when they are no readable PNG.
+  // The most pixels a picture from bytes may have: a larger one is refused from its header, before it is decoded
+  // (8192 x 8192 pixels take 256 MB decoded, however few bytes they come in).
+  static constexpr std::int64_t kMaxDataPixels = std::int64_t{2048} * 2048;
+  // The width and height PNG bytes' header gives; false when they hold no PNG header.
+  static bool pixelSizeOfData(const std::vector<std::uint8_t>& data, int* width, int* height);
+  // An image from PNG bytes; nullptr when they are no readable PNG or their header gives more than kMaxDataPixels.
   static std::shared_ptr<Image> imageWithData(const std::vector<std::uint8_t>& data);
   // Where imageNamed looks (the bundle's resources folder's images/ unless set; "" restores that).
   static void setImagesDirectory(const std::string& dir);

@@ -55,6 +55,9 @@ double NetworkConditions::effectiveTimeout(double requested) {
   return t > 0 ? t : 60.0;
 }
 
+double NetworkConditions::defaultOverallTimeout() { return env().networkDefaultOverallTimeout; }
+void NetworkConditions::setDefaultOverallTimeout(double seconds) { env().networkDefaultOverallTimeout = seconds; }
+
 bool NetworkConditions::isLoopbackHost(const std::string& hostText) {
   std::string host = ns::asciiLower(hostText);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);

@@ -36,6 +36,10 @@ class NetworkConditions {
   static void setTimeoutForTesting(double seconds);
   // The timeout a request asking for `requested` seconds gets.
   static double effectiveTimeout(double requested);
+  // The whole time a request that sets no bound of its own may take: its timeout bounds silence only, so an
+  // answer trickling a byte now and then would otherwise never end.
+  static double defaultOverallTimeout();
+  static void setDefaultOverallTimeout(double seconds);
 
   // 127.0.0.0/8 in dotted-quad form, ::1 (with or without brackets), "localhost".
   static bool isLoopbackHost(const std::string& host);

@@ -141,8 +141,9 @@ class Transfer {
 
   explicit Transfer(URLRequest request) : request_(std::move(request)) {
     ensureCurlGlobal();
-    if (request_.overallTimeout > 0) {
-      const double seconds = NetworkConditions::effectiveTimeout(request_.overallTimeout);
+    const double seconds = request_.overallTimeout > 0 ? NetworkConditions::effectiveTimeout(request_.overallTimeout)
+                                                       : NetworkConditions::defaultOverallTimeout();
+    if (seconds > 0) {
       deadline_ = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                          std::chrono::duration<double>(seconds));
     }

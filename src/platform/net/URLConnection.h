@@ -19,7 +19,7 @@
 // own); a request may follow only redirects to its own origin that keep it whole
 // (RedirectRule::SameRequest). The timeout is idle-style: connecting may take the request's
 // timeout, and the transfer fails when less than 1 byte/s moves for that long.
-// A request may also bound its whole time (redirects included), and bounds the length
+// A request's whole time (redirects included) is bounded too, by its own bound or the default one, and so is the length
 // of its body as delivered (after any content decoding): 16 MB unless it sets another.
 // A streamed body is read again from its start for a redirect that keeps the request. A body shorter than
 // its "Content-Length" fails with -1005, however large the announced length.
@@ -88,7 +88,8 @@ struct URLRequest {
   // Without a "Content-Length" field the body goes out chunked.
   std::shared_ptr<ns::InputStream> httpBodyStream;
   double timeoutInterval;
-  // Seconds the whole request may take, redirects included; 0 for no bound. Fails with -1001.
+  // Seconds the whole request may take, redirects included; 0 for NetworkConditions::defaultOverallTimeout().
+  // Fails with -1001.
   double overallTimeout = 0;
   // Body bytes (decoded) a response may deliver; -1 for no bound (a body its taker bounds as it writes it).
   // One more fails the request with -1103.

@@ -196,10 +196,10 @@ void Dailymile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
   int status = connection->statusCode();
   if (status != 200 && status != 201) {
     applog("Dailymile httpAsyncConnectionDidFinish", "failed, status=%d, url=%@, contentType=\"%@\", dataLength=%d",
-           status, connection->urlString(), contentType, static_cast<int>(data ? data->size() : 0));
+           status, connection->urlString(), applogExcerpt(contentType), static_cast<int>(data ? data->size() : 0));
     if (textResponse) {
       textResponse = DailymileCutText(*textResponse);
-      applog("Dailymile httpAsyncConnectionDidFinish", "textResponse, %@", *textResponse);
+      applog("Dailymile httpAsyncConnectionDidFinish", "textResponse, %@", applogExcerpt(*textResponse));
     }
     std::string message = HTTPConnection::stringForHTTPStatus_message(status, textResponse);
     if (alertOnError_) showErrorAlertWithTitle_message(std::nullopt, message);
@@ -275,7 +275,7 @@ void Dailymile::httpAsyncConnectionDidFinish(HTTPAsyncConnection* connection) {
 
 void Dailymile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, const ns::Error& error) {
   applog("Dailymile httpAsyncConnection", "didFailWithError, code=%d, domain=\"%@\", description=\"%@\"", error.code,
-         error.domain, error.localizedDescription);
+         error.domain, applogExcerpt(error.localizedDescription));
   saveRunEntryID_ = putTrack_ = sendPostNotification_ = false;
   if (alertOnError_) showErrorAlertWithError_textResponse_textContentType(error, std::nullopt, std::nullopt);
   if (delegate_)

@@ -376,7 +376,7 @@ bool Dailymile::handleLoginURL(const std::string& url) {
   const std::map<std::string, std::string>& fields = *parsed;
   auto error = fields.find("error");
   if (error != fields.end()) {
-    applog("Dailymile handleLogin", "error=%@", error->second);
+    applog("Dailymile handleLogin", "error=%@", applogExcerpt(error->second));
     showErrorAlertWithTitle_message(std::nullopt, error->second);
     return false;
   }

@@ -140,7 +140,7 @@ void FBDialog::load() { loadURL_get(serverURL_, params_); }
 void FBDialog::loadURL_get(const std::string& url, const std::map<std::string, std::string>& getParams) {
   loadingURL_ = ns::URL::URLWithString(generateURL_params(url, getParams));
   if (!loadingURL_) {
-    applog("FBDialog loadURL", "not a URL: %@", url);
+    applog("FBDialog loadURL", "not a URL: %@", applogExcerpt(url));
     return;
   }
   webView_->loadRequest(ui::URLRequest{*loadingURL_});

@@ -175,7 +175,7 @@ void FBRequest::connect() {
                                                                                      shared_from_this(), false);
   }
   if (!connection) {
-    applog("FBRequest connect", "cannot request %@", text);
+    applog("FBRequest connect", "cannot request %@", applogExcerpt(text));
     ns::Error error{ns::kURLErrorBadURL, ns::kURLErrorDomain, "The URL is not valid.", {}};
     std::shared_ptr<FBRequest> self = shared_from_this();
     if (delegate_) delegate_->request_didFailWithError(this, error);

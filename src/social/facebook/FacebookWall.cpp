@@ -131,9 +131,10 @@ void FacebookWall::request_didLoad(FBRequest*, const ns::Value& result) {
   const ns::Array* sets = result.asArray();
   if (!sets) {
     if (const std::string* s = result.asString())
-      applog("FacebookWall requestDidLoad", "result is NSString, %@", *s);
+      applog("FacebookWall requestDidLoad", "result is NSString, %@", applogExcerpt(*s));
     else
-      applog("FacebookWall requestDidLoad", "result is %@", result.asData() ? "NSData" : result.description());
+      applog("FacebookWall requestDidLoad", "result is %@",
+             result.asData() ? std::string("NSData") : applogExcerpt(result.description()));
     return;
   }
 
@@ -243,7 +244,8 @@ void FacebookWall::request_didFailWithError(FBRequest*, const ns::Error& error) 
   updateFailed_ = true;
   showAlertOnError_ = false;
   ns::NotificationCenter::defaultCenter().post("FacebookWallUpdatedNotification");
-  applog("FacebookWall requestDidFailWithError", "%@", TXFacebook::messageFromError_pTitle(error, nullptr));
+  applog("FacebookWall requestDidFailWithError", "%@",
+         applogExcerpt(TXFacebook::messageFromError_pTitle(error, nullptr)));
 }
 
 }  // namespace kelvo

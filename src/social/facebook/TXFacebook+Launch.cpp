@@ -111,7 +111,7 @@ void TXFacebookGlobals::handleOpenURL() {
   AppShell::clearOpenedURL();
   std::optional<ns::URL> url = ns::URL::URLWithString(*opened);
   if (!url) {
-    applog("TXFacebookGlobals handleOpenURL", "not a URL: %@", *opened);
+    applog("TXFacebookGlobals handleOpenURL", "not a URL: %@", applogExcerpt(*opened));
     return;
   }
   facebook->handleOpenURL(*url);
@@ -148,7 +148,8 @@ void TXFacebookGlobals::request_didLoad(FBRequest* request, const ns::Value& res
 
 void TXFacebookGlobals::request_didFailWithError(FBRequest* request, const ns::Error& error) {
   const std::string message = TXFacebook::messageFromError_pTitle(error, nullptr);
-  applog("TXFacebookGlobals requestDidFailWithError", "method=\"%@\", message=\"%@\"", request->httpMethod(), message);
+  applog("TXFacebookGlobals requestDidFailWithError", "method=\"%@\", message=\"%@\"", request->httpMethod(),
+         applogExcerpt(message));
   if (TXFacebook::sessionExpiredWithError(error)) return;
   TXFacebook::showErrorAlertWithTitle_message(std::nullopt, message);
 }

@@ -304,11 +304,11 @@ void TXFacebook::handleLoad(FBRequest* request, const ns::Value& result) {
     const bool plain =
         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
     if (text.size() <= 10 || !plain) {
-      applog("TXFacebook requestDidLoad", "stream.publish, failure, result=%@", text);
+      applog("TXFacebook requestDidLoad", "stream.publish, failure, result=%@", applogExcerpt(text));
       return;
     }
     setOnStartPostID(text);
-    applog("TXFacebook requestDidLoad", "stream.publish, success, postID=%@", text);
+    applog("TXFacebook requestDidLoad", "stream.publish, success, postID=%@", applogExcerpt(text));
   }
   if (urlEndsWith(request, "/stream.publish") || urlEndsWith(request, "/status.set") ||
       urlEndsWith(request, "/stream.addComment"))
@@ -317,7 +317,8 @@ void TXFacebook::handleLoad(FBRequest* request, const ns::Value& result) {
 
 void TXFacebook::request_didFailWithError(FBRequest* request, const ns::Error& error) {
   const std::string message = messageFromError_pTitle(error, nullptr);
-  applog("TXFacebook requestDidFailWithError", "method=\"%@\", message=\"%@\"", request->httpMethod(), message);
+  applog("TXFacebook requestDidFailWithError", "method=\"%@\", message=\"%@\"", request->httpMethod(),
+         applogExcerpt(message));
   if (!sessionExpiredWithError(error) && showAlertOnError_) showErrorAlertWithTitle_message(std::nullopt, message);
   finished(error);
 }

@@ -414,7 +414,7 @@ void Twitter::oAuthSucceeded_response(OAuth* request, const std::optional<std::s
     if (const std::int64_t* i = id.asInt()) statusID = ns::Decimal(*i);
     if (statusID && TwitterFriendsTimeline::isDuplicate(*statusID)) {
       duplicate = true;
-      applog("Twitter apiStatusesUpdateWithStatus", "duplicate update, %@", reply["text"].stringValue());
+      applog("Twitter apiStatusesUpdateWithStatus", "duplicate update, %@", applogExcerpt(reply["text"].stringValue()));
     } else if (statusID) {
       TwitterFriendsTimeline::addDuplicate(*statusID);
     }

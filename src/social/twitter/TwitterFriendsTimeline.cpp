@@ -146,7 +146,8 @@ void TwitterFriendsTimeline::twitterApiFailed_error_textResponse_textContentType
   updateFailed_ = true;
   post("TwitterFriendsTimelineUpdatedNotification");
   applog("TwitterFriendsTimeline twitterApiFailed", "%@",
-         Twitter::messageFromError_textResponse_textContentType_pTitle(error, textResponse, textContentType, nullptr));
+         applogExcerpt(Twitter::messageFromError_textResponse_textContentType_pTitle(error, textResponse,
+                                                                                     textContentType, nullptr)));
 }
 
 }  // namespace kelvo
