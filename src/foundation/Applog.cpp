@@ -144,6 +144,18 @@ void applogTakeConsoleLog() {
 
 namespace {
 char hexDigit(unsigned value) { return "0123456789abcdef"[value & 0xF]; }
+
+// A control character (a tab aside) or a C1 control, which could end the line or steer a terminal showing it.
+bool breaksOrSteersALine(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
+}
 }  // namespace
 
 std::string applogExcerpt(std::string_view whole, std::size_t maxBytes) {
@@ -196,8 +208,7 @@ void applogLine(const char* tag, const std::string& rawMessage) {
   std::string_view message = rawMessage;
   while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   std::string guarded;
-  if (message.size() > kApplogMaxMessageBytes ||
-      std::any_of(message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+  if (message.size() > kApplogMaxMessageBytes || breaksOrSteersALine(message)) {
     guarded = applogExcerpt(message, kApplogMaxMessageBytes);
     message = guarded;
   }

@@ -258,8 +258,9 @@ TEST_F(TerminalOutputTest, AHostilePathOrValueIsShownSafely) {
   ::unsetenv("HOSTILE");
 }
 
-// The log holds what it was given (a path the user named); shown by `kelvo log` and copied to stderr by
-// --verbose, each of its lines is shown safely and its lines stay lines.
+// The log holds what it was given (a path the user named) on one line, its line break and controls escaped;
+// shown by `kelvo log` and copied to stderr by --verbose, each of its lines is shown safely and its lines stay
+// lines.
 TEST_F(TerminalOutputTest, TheLogIsShownSafelyLineByLine) {
   const std::string hostile = dir_ +
                               "/no\x1B]0;owned\x07\n\xC2\x9B"
@@ -272,12 +273,13 @@ TEST_F(TerminalOutputTest, TheLogIsShownSafelyLineByLine) {
   EXPECT_TRUE(has(r.out, "no\\e]0;owned\\x07")) << r.out;
 
   const std::string log = readAll(home_ + "/Documents/applog.01");
-  ASSERT_TRUE(has(log, "no\x1B]0;owned")) << "the log keeps what it was given";
+  ASSERT_TRUE(has(log, "no\\x1b]0;owned\\x07\\n\\u009bdir/x.png")) << "the log keeps what it was given, escaped";
+  EXPECT_FALSE(has(log, "\x1B")) << log;
   r = kelvo("log -n 100000", Stderr::Drop);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(firstUnsafe(r.out), "") << r.out;
   EXPECT_EQ(count(r.out, "\n"), count(log, "\n"));
-  EXPECT_TRUE(has(r.out, "no\\e]0;owned\\x07\n\\xC2\\x9Bdir/x.png")) << r.out;
+  EXPECT_TRUE(has(r.out, "no\\x1b]0;owned\\x07\\n\\u009bdir/x.png")) << r.out;
 }
 
 }  // namespace KELVO_FILE_NS
