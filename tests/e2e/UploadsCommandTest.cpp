@@ -41,6 +41,15 @@ class UploadsCommandTest : public ::testing::Test, protected UploadsHome {
     return out;
   }
 
+  // Queues a quiet upload of a short text file, kept upon failure, as `request`.
+  void queueNote(const std::string& note, const std::string& request) {
+    write(note, "hello");
+    write(request, "URL: " + server +
+                       "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
+                       "Input: " +
+                       note + "\nOutput: " + note + "\nRemove-Input: yes\n");
+  }
+
   // Whether a queued request still names this Input.
   bool queued(const std::string& input) const {
     for (const auto& entry : std::filesystem::directory_iterator(docs)) {
@@ -112,10 +121,7 @@ TEST_F(UploadsCommandTest, SendDeliversTheQueueWholeAfterAKill) {
 // said to be sent, and stays sent.
 TEST_F(UploadsCommandTest, AClosedPipeSaysWhatWasSent) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);
-  write("note.txt", "hello");
-  write("1.upload2", "URL: " + server +
-                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
-                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  queueNote("note.txt", "1.upload2");
   const std::string err = dir.path() + "/err.txt";
   const int status = runKelvoIntoClosedPipe({"--home", home, "--now", "2011-05-01T08:00:00Z", "--host-override",
                                              "device-request=" + server, "uploads", "send"},
@@ -129,10 +135,7 @@ TEST_F(UploadsCommandTest, AClosedPipeSaysWhatWasSent) {
 
 TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);
-  write("note.txt", "hello");
-  write("1.upload2", "URL: " + server +
-                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
-                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  queueNote("note.txt", "1.upload2");
   fake->server().setFault("/upload-3/", {.status = 500});
   Result sent = runKelvo(globals + " uploads send");
   EXPECT_EQ(sent.status, 1) << sent.out;
@@ -303,11 +306,7 @@ TEST_F(UploadsCommandTest, EachRequestIsSaidOnceFromWhatHappenedNotFromTheLog) {
     fake->server().setFault("/upload-3/", c.fault);
     for (int i = 1; i <= c.requests; ++i) {
       const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
-      write(note, "hello " + std::to_string(i));
-      write(std::to_string(i) + ".upload2", "URL: " + server +
-                                                "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
-                                                "Input: " +
-                                                note + "\nOutput: " + note + "\nRemove-Input: yes\n");
+      queueNote(note, std::to_string(i) + ".upload2");
     }
     const Result sent = runKelvo(globals + " uploads send", Stderr::Drop);
     EXPECT_EQ(sent.status, c.sent == c.requests ? 0 : 1) << sent.out;
@@ -336,10 +335,7 @@ TEST_F(UploadsCommandTest, EachRequestIsSaidOnceFromWhatHappenedNotFromTheLog) {
 // the request's whole time (2 s here, set by the environment), said not sent, and the request stays queued.
 TEST_F(UploadsCommandTest, ATricklingAnswerEndsAtTheBoundOnTheWholeRequest) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);
-  write("note.txt", "hello");
-  write("1.upload2", "URL: " + server +
-                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
-                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  queueNote("note.txt", "1.upload2");
   fake->server().setFault("/upload-3/",
                           {.contentType = "text/plain", .body = "OK" + std::string(100, '.'), .trickle = 0.5});
   const Result sent =
@@ -353,10 +349,7 @@ TEST_F(UploadsCommandTest, ATricklingAnswerEndsAtTheBoundOnTheWholeRequest) {
 // --offline lasts its one command: the next pass without it sends, and the stored setting stays off.
 TEST_F(UploadsCommandTest, OfflineLastsItsOneCommand) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);
-  write("note.txt", "hello");
-  write("1.upload2", "URL: " + server +
-                         "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
-                         "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  queueNote("note.txt", "1.upload2");
   Result off = runKelvo(globals + " --offline uploads send");
   EXPECT_EQ(off.status, 1) << off.out;
   EXPECT_TRUE(has(off.out, "offline: nothing sent")) << off.out;
