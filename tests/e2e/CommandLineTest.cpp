@@ -697,6 +697,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandLineRefusedLaunchTest,
 TEST_F(CommandLineTest, AHomeThatCannotBeMadeIsSaidSafely) {
   const std::string home = "\"$(printf '/proc/kelvo-\\033[31mx\\342\\200\\256')\"";
   const std::string shownHome = "/proc/kelvo-\\e[31mx\\u202E";
+  // The log keeps its control character escaped; the terminal shows the rest safely.
+  const std::string loggedHome = "/proc/kelvo-\\x1b[31mx\\u202E";
   struct Case {
     std::string args;
     int status;
@@ -713,7 +715,7 @@ TEST_F(CommandLineTest, AHomeThatCannotBeMadeIsSaidSafely) {
     const Result r = runKelvo("--home " + home + " " + c.args, Stderr::Only);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_TRUE(has(r.out, c.says)) << r.out;
-    EXPECT_EQ(has(r.out, "FileManager: cannot create " + shownHome + "/Documents: "), c.logged) << r.out;
+    EXPECT_EQ(has(r.out, "FileManager: cannot create " + loggedHome + "/Documents: "), c.logged) << r.out;
     for (const std::string raw : {"\x1b", "\xE2\x80\xAE"}) EXPECT_FALSE(has(r.out, raw)) << r.out;
   }
   // A home made, whose log cannot be written: the log's one word of its failure shows the path safely too.
