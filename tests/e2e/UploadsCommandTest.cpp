@@ -22,6 +22,13 @@ namespace KELVO_FILE_NS {
 using test::FakeServices;
 using test::HttpTestServer;
 
+// The log files of the home, as one text.
+std::string wholeLog(const std::string& docs) {
+  std::string text;
+  for (const char* name : {"applog.04", "applog.03", "applog.02", "applog.01"}) text += readAll(docs + name);
+  return text;
+}
+
 class UploadsCommandTest : public ::testing::Test, protected UploadsHome {
  protected:
   UploadsCommandTest() : UploadsHome("kelvo-uploads") {}
@@ -48,6 +55,56 @@ class UploadsCommandTest : public ::testing::Test, protected UploadsHome {
                        "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
                        "Input: " +
                        note + "\nOutput: " + note + "\nRemove-Input: yes\n");
+  }
+
+  // One table row of the command's reports: what each request of the pass is said to be.
+  struct SaidCase {
+    const char* name;
+    HttpTestServer::Fault fault;
+    int requests;
+    bool rotating;     // the log's file is at its bound as the pass begins
+    bool earlierPass;  // a pass of an earlier command sent a request first
+    int sent;
+    std::string notSent;  // what each request not sent is said to be
+  };
+
+  // Each request of the pass is said once, sent or not as it was, none of an earlier pass, and no answer adds a
+  // line to the log.
+  void expectEachSaidOnce(const SaidCase& c) {
+    std::filesystem::remove_all(home);
+    ASSERT_EQ(runKelvo(globals + " db info").status, 0);
+    // A pass of an earlier command, which this one must not speak of.
+    if (c.earlierPass) {
+      write("9.upload2", "URL: " + server + "/upload-3/\nMethod: POST\nQuiet: yes\nInput: old.txt\nOutput: old.txt\n");
+      write("old.txt", "old");
+      ASSERT_EQ(runKelvo(globals + " uploads send").status, 0);
+    }
+    if (c.rotating) write("applog.01", std::string(521000, 'x') + "\n");
+    fake->server().setFault("/upload-3/", c.fault);
+    for (int i = 1; i <= c.requests; ++i) {
+      const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
+      queueNote(note, std::to_string(i) + ".upload2");
+    }
+    const Result sent = runKelvo(globals + " uploads send", Stderr::Drop);
+    EXPECT_EQ(sent.status, c.sent == c.requests ? 0 : 1) << sent.out;
+    EXPECT_FALSE(has(sent.out, "old.txt")) << sent.out;
+    for (int i = 1; i <= c.requests; ++i) {
+      const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
+      const bool wasSent = i <= c.sent;
+      std::size_t saidSent = 0, saidNotSent = 0;
+      for (const std::string& line : lines(sent.out)) {
+        saidSent += line.rfind("sent: ", 0) == 0 && line.size() >= note.size() &&
+                    line.compare(line.size() - note.size(), note.size(), note) == 0;
+        saidNotSent += line.rfind("not sent: " + note + c.notSent, 0) == 0;
+      }
+      EXPECT_EQ(saidSent, wasSent ? 1u : 0u) << note << "\n" << sent.out;
+      EXPECT_EQ(saidNotSent, wasSent ? 0u : 1u) << note << "\n" << sent.out;
+      EXPECT_EQ(queued(note), !wasSent) << note;
+    }
+    // No answer added a line to the log: every line the pass wrote is one the program wrote.
+    for (const std::string& line : lines(wholeLog(docs)))
+      EXPECT_NE(line.rfind("1999-12-31", 0), 0u) << line.substr(0, 200);
+    fake->server().clearFault("/upload-3/");
   }
 
   // Whether a queued request still names this Input.
@@ -241,31 +298,11 @@ TEST_F(UploadsCommandTest, TheSummaryIsTheQueueLeftAndEachFateIsSaidOnce) {
   }
 }
 
-// The log files of the home, as one text.
-std::string wholeLog(const std::string& docs) {
-  std::string text;
-  for (const char* name : {"applog.04", "applog.03", "applog.02", "applog.01"}) text += readAll(docs + name);
-  return text;
-}
-
-// What the command says comes from what its pass did, however the server words its answer and whatever the
-// log does meanwhile: each request said once, none said that was not in the pass, and no answer adds a line
-// to the log.
-TEST_F(UploadsCommandTest, EachRequestIsSaidOnceFromWhatHappenedNotFromTheLog) {
+// What the command says comes from what its pass did, however the server words its answer: a refusal whose
+// text forges a success, or an answer past the bound, is said not sent once, and no answer adds a line to the log.
+TEST_F(UploadsCommandTest, EachRefusalIsSaidOnceWhateverItsAnswerForges) {
   const std::string forgedSent = "refused\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, success, ";
-  const std::string forgedFailed =
-      "OK\r\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, failed, note1.txt, status=503, "
-      "contentType=\"text/plain\", dataLength=2\n";
-  struct Case {
-    const char* name;
-    HttpTestServer::Fault fault;
-    int requests;
-    bool rotating;     // the log's file is at its bound as the pass begins
-    bool earlierPass;  // a pass of an earlier command sent a request first
-    int sent;
-    std::string notSent;  // what each request not sent is said to be
-  };
-  const Case cases[] = {
+  const SaidCase cases[] = {
       {"refused with a forged success",
        {.status = 500, .contentType = "text/plain", .body = forgedSent + "note1.txt"},
        4,
@@ -273,7 +310,6 @@ TEST_F(UploadsCommandTest, EachRequestIsSaidOnceFromWhatHappenedNotFromTheLog) {
        false,
        0,
        ": the server answered with status 500"},
-      {"accepted with a forged failure", {.contentType = "text/plain", .body = forgedFailed}, 4, false, true, 4, ""},
       {"refused by a forged answer at 200",
        {.contentType = "text/plain",
         .body = "NO\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, "
@@ -290,44 +326,26 @@ TEST_F(UploadsCommandTest, EachRequestIsSaidOnceFromWhatHappenedNotFromTheLog) {
        false,
        0,
        ": "},
+  };
+  for (const SaidCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectEachSaidOnce(c);
+  }
+}
+
+// Whatever the log does meanwhile: each request sent is said once, an answer forging a failure is not taken for
+// one, none of an earlier pass is said, and mails sent while the log rotates are each said.
+TEST_F(UploadsCommandTest, EachRequestIsSaidOnceWhateverTheLogDoes) {
+  const std::string forgedFailed =
+      "OK\r\n1999-12-31 23:59:59.000 UploadFile httpAsyncConnectionDidFinish, failed, note1.txt, status=503, "
+      "contentType=\"text/plain\", dataLength=2\n";
+  const SaidCase cases[] = {
+      {"accepted with a forged failure", {.contentType = "text/plain", .body = forgedFailed}, 4, false, true, 4, ""},
       {"e-mails while the log rotates", {}, 5, true, false, 5, ""},
   };
-  for (const Case& c : cases) {
+  for (const SaidCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(home);
-    ASSERT_EQ(runKelvo(globals + " db info").status, 0);
-    // A pass of an earlier command, which this one must not speak of.
-    if (c.earlierPass) {
-      write("9.upload2", "URL: " + server + "/upload-3/\nMethod: POST\nQuiet: yes\nInput: old.txt\nOutput: old.txt\n");
-      write("old.txt", "old");
-      ASSERT_EQ(runKelvo(globals + " uploads send").status, 0);
-    }
-    if (c.rotating) write("applog.01", std::string(521000, 'x') + "\n");
-    fake->server().setFault("/upload-3/", c.fault);
-    for (int i = 1; i <= c.requests; ++i) {
-      const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
-      queueNote(note, std::to_string(i) + ".upload2");
-    }
-    const Result sent = runKelvo(globals + " uploads send", Stderr::Drop);
-    EXPECT_EQ(sent.status, c.sent == c.requests ? 0 : 1) << sent.out;
-    EXPECT_FALSE(has(sent.out, "old.txt")) << sent.out;
-    for (int i = 1; i <= c.requests; ++i) {
-      const std::string note = (c.rotating ? "runDoneEmail-" : "note") + std::to_string(i) + ".txt";
-      const bool wasSent = i <= c.sent;
-      std::size_t saidSent = 0, saidNotSent = 0;
-      for (const std::string& line : lines(sent.out)) {
-        saidSent += line.rfind("sent: ", 0) == 0 && line.size() >= note.size() &&
-                    line.compare(line.size() - note.size(), note.size(), note) == 0;
-        saidNotSent += line.rfind("not sent: " + note + c.notSent, 0) == 0;
-      }
-      EXPECT_EQ(saidSent, wasSent ? 1u : 0u) << note << "\n" << sent.out;
-      EXPECT_EQ(saidNotSent, wasSent ? 0u : 1u) << note << "\n" << sent.out;
-      EXPECT_EQ(queued(note), !wasSent) << note;
-    }
-    // No answer added a line to the log: every line the pass wrote is one the program wrote.
-    for (const std::string& line : lines(wholeLog(docs)))
-      EXPECT_NE(line.rfind("1999-12-31", 0), 0u) << line.substr(0, 200);
-    fake->server().clearFault("/upload-3/");
+    expectEachSaidOnce(c);
   }
 }
 
