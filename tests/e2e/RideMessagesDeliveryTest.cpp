@@ -481,7 +481,8 @@ TEST_F(RideDeliveryRefusalEchoesTheToken, NoEncodingOfEitherTokenIsPrintedOrLogg
   }
 }
 
-// Every service refuses at once with a long answer that forges log lines, at the longest an answer may be
+// Every service, and the upload server the ride's e-mails go to, refuses at once with a long answer that forges
+// log lines, at the longest an answer may be
 // (16 MB, the first request of each) and at 4 MB (every request): each refusal is said once on its own line,
 // no service's answer costs another its messages (none runs out its time, none goes untried), and the log
 // keeps the program's lines only, at the size of a few excerpts.
@@ -494,14 +495,17 @@ TEST_F(RideDeliveryLongForgedRefusals, EachRefusalIsSaidOnceAndTheLogKeepsItsLin
   twitterOn();
   facebookOn();
   dailymileOn();
+  sqlExec(db(),
+          "UPDATE emailUpdates SET emailUpdatesEnabled=1, sendOnStart=1, sendOnStartItems='0', sendOnDone=1, "
+          "sendOnDoneItems='0', toList='ann@example.com', promptOnDone=0 WHERE key=1");
   const std::string forged = "1999-12-31 23:59:59.000 AutoMessage notSent, Twitter tweet (forged): refused\r\n";
   for (const std::size_t size : {std::size_t{16} << 20, std::size_t{4} << 20}) {
     SCOPED_TRACE(size);
     std::string body = "refused\n";
     while (body.size() + forged.size() <= size) body += forged;
     body.resize(size, '\n');
-    for (const char* path :
-         {"/1/statuses/update.json", "/method/stream.publish", "/method/stream.addComment", "/entries.json"})
+    for (const char* path : {"/1/statuses/update.json", "/method/stream.publish", "/method/stream.addComment",
+                             "/entries.json", "/upload-3/"})
       fake->server().setFault(path, {.status = 401,
                                      .contentType = "text/plain",
                                      .body = body,
@@ -513,7 +517,8 @@ TEST_F(RideDeliveryLongForgedRefusals, EachRefusalIsSaidOnceAndTheLogKeepsItsLin
     const Result r = runKelvo("--home " + home + " --edition " + GetAppName() +
                               " --now 2011-05-01T08:00:00Z --host-override twitter=" + server +
                               " --host-override facebook-rest=" + server + " --host-override dailymile=" + server +
-                              " ride --gpx " + track + " --every 100h --stop-at 4 --resume-at 8 --done");
+                              " --host-override device-request=" + server + " ride --gpx " + track +
+                              " --every 100h --stop-at 4 --resume-at 8 --done");
     EXPECT_EQ(r.status, 0) << r.out.substr(0, 4000);
     const std::vector<std::string> said = notSentLines(r.out);
     EXPECT_FALSE(said.empty()) << r.out.substr(0, 4000);
@@ -540,8 +545,8 @@ TEST_F(RideDeliveryLongForgedRefusals, EachRefusalIsSaidOnceAndTheLogKeepsItsLin
       }
     }
     EXPECT_LT(logged, 512u * 1024u);
-    for (const char* path :
-         {"/1/statuses/update.json", "/method/stream.publish", "/method/stream.addComment", "/entries.json"})
+    for (const char* path : {"/1/statuses/update.json", "/method/stream.publish", "/method/stream.addComment",
+                             "/entries.json", "/upload-3/"})
       fake->server().clearFault(path);
   }
 }
