@@ -146,8 +146,10 @@ class AnswerLines {
     }
     if (line.find("UploadFile initWithUploadFile, connection creation failed") != std::string::npos) {
       *failed = true;
-      return "not sent: a request without a web address (" + between(line, "url=\"", "\"") +
-             "), which can never be sent, was dropped";
+      const std::size_t url = line.find("url=\"") + 5, end = line.rfind("\"; "), left = line.rfind(" left queued");
+      if (end == std::string::npos || end < url || left == std::string::npos || left < end) return "";
+      return "not sent: " + line.substr(end + 3, left - end - 3) + ": no web address can be made of its URL (" +
+             line.substr(url, end - url) + "); it stays queued";
     }
     if (line.find(" has no body file, left queued") != std::string::npos) {
       *failed = true;

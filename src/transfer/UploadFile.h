@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/net/HTTPAsyncConnection.h"
@@ -98,8 +99,9 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static void removeAllUploads();
   // Whether the database or the log is queued.
   static bool haveSupportUpload();
-  // For queued registrations: percent-escapes each "&"-separated piece of Params.
-  static void urlEncodeRegisterUploadFileParams();
+  // For queued registrations: each whose Params changes when its "&"-separated pieces are percent-escaped, by
+  // name, with the text to save in its place (the database upgrade puts them in place).
+  static std::vector<std::pair<std::string, std::string>> urlEncodedRegisterUploadFiles();
 
   // Queue files. Names are "<n>.upload2"; numbers below 1 are never sent.
   static std::optional<std::string> haveUploadFile(const std::string& input);
@@ -107,6 +109,8 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static std::string getNewUploadFile();
   static Keys loadUploadFile(const std::string& request);
   static bool saveUploadFile_dictionary(const std::string& request, const Keys& keys);
+  // What saving `keys` as `request` writes: the keys in the order its file has them now, then the others.
+  static std::string requestText(const std::string& request, const Keys& keys);
   // The request file's text: "Key: value" lines, each split at its first ":" and
   // the value trimmed. Writing leaves out (and names in *leftOut) a key or value
   // that holds a line break, or a key with a ":", which could not be read back.
@@ -125,8 +129,8 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   // Whether a pass is under way: an upload in flight or a continuation pending.
   static bool passInProgress();
 
-  // Starts sending one request; nullptr when it cannot (the request is then
-  // deleted, as it can never be sent) or has no usable body file (it stays).
+  // Starts sending one request; nullptr when it cannot (no connection can be
+  // made of its URL, or it has no usable body file): it stays queued.
   static std::shared_ptr<UploadFile> initWithUploadFile_continueNextUpload(const std::string& request,
                                                                            bool continueNextUpload);
   ~UploadFile() override;

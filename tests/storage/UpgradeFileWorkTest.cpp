@@ -1,0 +1,184 @@
+// The file work of an upgrade (the support key moved into its file, the old map folders removed, the queued
+// registration rewritten) ended at each of its file-system calls after the commit, as a process ended there
+// would leave it; then launched again: every file is the old one or the new one, whole, and the next launch
+// finishes the work, also when it is itself ended on the way.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "StorageTestSupport.h"
+#include "UpgradeFixture.h"
+#include "UpgradeFixtureFiles.h"
+#include "app/AppShellHost.h"
+#include "foundation/SupportKey.h"
+#include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "storage/SQLUpgradeFileWork.h"
+#include "storage/SQLUpgradeFuncs.h"
+#include "transfer/UploadFile.h"
+
+namespace kelvo::test {
+namespace KELVO_FILE_NS {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "k7q2a9d0";
+const std::string kRegistration =
+    "URL: http://127.0.0.1:1/register-2/\nMethod: GET\nInput: register\nParams: email-addr=ann lee@c.invalid&"
+    "first-name=Ann Lee&receive-news=1\nQuiet: yes\nKeep-Upon-Failure: yes\n";
+const std::string kRegistrationEscaped =
+    "URL: http://127.0.0.1:1/register-2/\nMethod: GET\nInput: register\nParams: email-addr=ann%20lee@c.invalid&"
+    "first-name=Ann%20Lee&receive-news=1\nQuiet: yes\nKeep-Upon-Failure: yes\n";
+const std::string kStats = "URL: http://127.0.0.1:1/stats-3/\nMethod: GET\nInput: stats\nParams: launches=2\n";
+
+class UpgradeFileWorkTest : public DatabaseTest {
+ protected:
+  void SetUp() override { registerUpgradeWork(); }
+  void TearDown() override {
+    SQLUpgradeSetFileCallHook({});
+    DatabaseTest::TearDown();
+  }
+
+  std::string documents() const { return ns::FileManager::documentsDirectory(); }
+  std::string maps() const { return documents() + "/Maps"; }
+  std::string cachedMaps() const { return ns::FileManager::libraryDirectory() + "/Caches/Maps"; }
+
+  // A file at `version` without rows, made once per version.
+  std::string templateAt(std::int32_t version) {
+    const std::string path = host_.home() + ns::format("/at-%d.db", version);
+    if (fs::exists(path)) return path;
+    if (!copyUpgradeFixture(version, false, path)) {
+      std::string error;
+      fs::remove(dbPath());
+      EXPECT_TRUE(writeVersion1Database(dbPath(), false, &error)) << error;
+      SQLStatement::classInit();
+      if (version > 1) SQLUpgradeRunSteps(1, version);
+      SQLStatement::classRelease();
+      fs::rename(dbPath(), path);
+    }
+    return path;
+  }
+
+  // The home of a user of `version`: its support key (in the settings table where the version keeps it there,
+  // else in its file), map caches, a queued registration written before its values were escaped and a request
+  // of another kind.
+  void makeHome(std::int32_t version) {
+    const std::string from = templateAt(version);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(documents()))
+      if (entry.path().filename().string().rfind("applog", 0) != 0) fs::remove_all(entry.path(), ec);
+    fs::remove_all(ns::FileManager::libraryDirectory() + "/Caches", ec);
+    fs::copy_file(from, dbPath());
+    for (const std::string& tile : {maps() + "/12/0.png", maps() + "/12/1.png", cachedMaps() + "/a.png"}) {
+      fs::create_directories(fs::path(tile).parent_path());
+      writeFileBytes(tile, "tile");
+    }
+    writeFileBytes(documents() + "/1.upload2", kRegistration);
+    writeFileBytes(documents() + "/2.upload2", kStats);
+    SQLStatement::classInit();
+    if (version >= 31 && version < 35)
+      SQLStatement::executeWithSQL(ns::format("UPDATE settings SET supportKey='%s'", kKey).c_str());
+    else
+      writeFileBytes(SupportKeyPath(), std::string(kKey) + "\n");
+    SQLStatement::classRelease();
+  }
+
+  // A launch's upgrade, ended before its file-system call `endAt` (0: not ended); the calls it asked for.
+  int launch(int endAt) {
+    int calls = 0;
+    SQLUpgradeSetFileCallHook([&calls, endAt](const std::string&) { return endAt == 0 || ++calls < endAt; });
+    SQLStatement::classInit();
+    SQLStatement::upgradeDatabase();
+    EXPECT_EQ(queryInt64("SELECT dbVersion FROM kelvo WHERE key=1"), 140);
+    SQLStatement::classRelease();
+    SQLUpgradeSetFileCallHook({});
+    return calls;
+  }
+
+  int countingLaunch() {
+    int calls = 0;
+    SQLUpgradeSetFileCallHook([&calls](const std::string&) { return ++calls > 0; });
+    SQLStatement::classInit();
+    SQLStatement::upgradeDatabase();
+    SQLStatement::classRelease();
+    SQLUpgradeSetFileCallHook({});
+    return calls;
+  }
+
+  std::vector<std::string> owedFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(documents())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("upgrade") != std::string::npos || name.find(".tmp") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::set<std::string> tilesLeft() const {
+    std::set<std::string> left;
+    std::error_code ec;
+    for (const std::string& folder : {maps(), cachedMaps()})
+      for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec))
+        if (it->is_regular_file()) left.insert(it->path().string());
+    return left;
+  }
+
+  // Whatever moment the work was ended at: each file is the old one or the new one, whole, and the key is in
+  // its file or staged beside it.
+  void expectWhole(std::int32_t version) {
+    const std::string request = readFileBytes(documents() + "/1.upload2");
+    EXPECT_TRUE(request == kRegistration || request == kRegistrationEscaped) << request;
+    EXPECT_EQ(readFileBytes(documents() + "/2.upload2"), kStats);
+    const std::string key = std::string(kKey) + "\n";
+    bool found = readFileBytes(SupportKeyPath()) == key;
+    for (const std::string& name : owedFiles())
+      if (name.find("supportkey.txt") != std::string::npos)
+        found = found || readFileBytes(documents() + "/" + name) == key;
+    EXPECT_TRUE(found) << "the key is lost from version " << version;
+    for (const std::string& tile : tilesLeft()) EXPECT_EQ(readFileBytes(tile), "tile") << tile;
+  }
+
+  void expectDone(std::int32_t version) {
+    EXPECT_EQ(readFileBytes(SupportKeyPath()), std::string(kKey) + "\n");
+    EXPECT_EQ(readFileBytes(documents() + "/1.upload2"), kRegistrationEscaped);
+    EXPECT_EQ(readFileBytes(documents() + "/2.upload2"), kStats);
+    EXPECT_EQ(owedFiles(), std::vector<std::string>{});
+    if (version < 45) {
+      EXPECT_FALSE(fs::exists(maps()));
+      EXPECT_FALSE(fs::exists(cachedMaps()));
+    } else {
+      EXPECT_EQ(tilesLeft().size(), 3u) << "a version past the maps' step keeps them";
+    }
+  }
+  // The upgrade from `version` ended before each of its file calls in turn, then launched again twice.
+  void endAtEveryFileCall(std::int32_t version) {
+    makeHome(version);
+    const int calls = countingLaunch();
+    expectDone(version);
+    // The registration's rewrite and the note at least; the key's move and each tile and folder below 45.
+    EXPECT_GE(calls, version < 45 ? 8 : 2);
+    for (int endAt = 1; endAt <= calls; ++endAt) {
+      SCOPED_TRACE(ns::format("ended before file call %d of %d", endAt, calls));
+      makeHome(version);
+      launch(endAt);
+      expectWhole(version);
+      // The next launch is ended too, after one call of its own; the one after finishes.
+      launch(2);
+      expectWhole(version);
+      launch(0);
+      expectDone(version);
+    }
+  }
+};
+
+// Every step that moves, removes or rewrites files: the map folders (44) and the queued registration (93) from
+// version 2, whose key is in its file already; the support key (34) too from 31, which keeps it in the settings
+// table; 93 alone from 56.
+TEST_F(UpgradeFileWorkTest, FromVersion2) { endAtEveryFileCall(2); }
+TEST_F(UpgradeFileWorkTest, FromVersion31) { endAtEveryFileCall(31); }
+TEST_F(UpgradeFileWorkTest, FromVersion56) { endAtEveryFileCall(56); }
+
+}  // namespace KELVO_FILE_NS
+}  // namespace kelvo::test
