@@ -116,11 +116,10 @@ OwedFiles parseNote(const std::string& text) {
   return files;
 }
 
-// The file at `path`, links not followed; false when there is none.
+// The regular file at `path` (a link at its end followed only when asked); false when there is none.
 bool identity(const std::string& path, bool followLinks, dev_t* device, ino_t* inode) {
   struct stat st {};
-  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 || !S_ISREG(st.st_mode))
-    return false;
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 || !S_ISREG(st.st_mode)) return false;
   *device = st.st_dev;
   *inode = st.st_ino;
   return true;

@@ -133,12 +133,20 @@ TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   write("1.upload2", "URL: " + server +
                          "/upload-3/\nMethod: POST\nQuiet: yes\nKeep-Upon-Failure: yes\n"
                          "Input: note.txt\nOutput: note.txt\nRemove-Input: yes\n");
+  // A registration queued before its values were escaped: no web address can be made of it.
+  write("2.upload2",
+        "URL: " + server + "/register-2/\nMethod: GET\nInput: register\nParams: email-addr=a b@c.invalid\n");
   fake->server().setFault("/upload-3/", {.status = 500});
   Result sent = runKelvo(globals + " uploads send");
   EXPECT_EQ(sent.status, 1) << sent.out;
   EXPECT_TRUE(has(sent.out, "not sent: note.txt: the server answered with status 500\n")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "not sent: 2.upload2: no web address can be made of its URL (" + server +
+                                "/register-2/?email-addr=a b@c.invalid&device-id="))
+      << sent.out;
+  EXPECT_TRUE(has(sent.out, "); it stays queued\n")) << sent.out;
   EXPECT_TRUE(has(sent.out, "left queued: ")) << sent.out;
   EXPECT_TRUE(queued("note.txt"));
+  EXPECT_TRUE(queued("register"));
 
   EXPECT_EQ(runKelvo(globals + " uploads bogus").status, 2);
 }
