@@ -96,14 +96,44 @@ class UpgradeFileWorkTest : public DatabaseTest {
     return calls;
   }
 
-  int countingLaunch() {
-    int calls = 0;
-    SQLUpgradeSetFileCallHook([&calls](const std::string&) { return ++calls > 0; });
+  // A launch that does all, and the paths of the file calls it asks for, in order.
+  std::vector<std::string> recordedLaunch() {
+    std::vector<std::string> paths;
+    SQLUpgradeSetFileCallHook([&paths](const std::string& path) {
+      // Each upgrade's note has a name of its own.
+      paths.push_back(fs::path(path).filename().string().rfind("upgrade-owed-", 0) == 0 ? "its note" : path);
+      return true;
+    });
     SQLStatement::classInit();
     SQLStatement::upgradeDatabase();
     SQLStatement::classRelease();
     SQLUpgradeSetFileCallHook({});
-    return calls;
+    return paths;
+  }
+
+  // What the home holds beside its log, kept aside and put back as it was. The database goes back into its own
+  // file: the work owed names that file.
+  std::string kept() const { return host_.home() + "/kept"; }
+  void keep() {
+    fs::remove_all(kept());
+    fs::create_directories(kept() + "/Documents");
+    for (const auto& entry : fs::directory_iterator(documents()))
+      if (entry.path().filename().string().rfind("applog", 0) != 0)
+        fs::copy(entry.path(), kept() + "/Documents/" + entry.path().filename().string(), fs::copy_options::recursive);
+    fs::copy(ns::FileManager::libraryDirectory() + "/Caches", kept() + "/Caches", fs::copy_options::recursive);
+  }
+  void putBack() {
+    for (const auto& entry : fs::directory_iterator(documents())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("applog", 0) != 0 && name != "Kelvo.db") fs::remove_all(entry.path());
+    }
+    fs::remove_all(ns::FileManager::libraryDirectory() + "/Caches");
+    for (const auto& entry : fs::directory_iterator(kept() + "/Documents")) {
+      const std::string name = entry.path().filename().string();
+      if (name != "Kelvo.db") fs::copy(entry.path(), documents() + "/" + name, fs::copy_options::recursive);
+    }
+    fs::copy(kept() + "/Caches", ns::FileManager::libraryDirectory() + "/Caches", fs::copy_options::recursive);
+    std::ofstream(dbPath(), std::ios::binary | std::ios::trunc) << readFileBytes(kept() + "/Documents/Kelvo.db");
   }
 
   std::vector<std::string> owedFiles() const {
@@ -152,16 +182,26 @@ class UpgradeFileWorkTest : public DatabaseTest {
       EXPECT_EQ(tilesLeft().size(), 3u) << "a version past the maps' step keeps them";
     }
   }
-  // The upgrade from `version` ended before each of its file calls in turn, then launched again twice.
+  // The upgrade from `version` ended before each of its file calls in turn, then launched again twice. The
+  // chain runs once to its commit: the home as the upgrade left it then, before any file call, is kept, and
+  // each later moment is reached from it by a launch that finishes the work, which makes the very calls the
+  // upgrade makes, in the same order.
   void endAtEveryFileCall(std::int32_t version) {
     makeHome(version);
-    const int calls = countingLaunch();
+    const std::vector<std::string> calls = recordedLaunch();
     expectDone(version);
     // The registration's rewrite and the note at least; the key's move and each tile and folder below 45.
-    EXPECT_GE(calls, version < 45 ? 8 : 2);
-    for (int endAt = 1; endAt <= calls; ++endAt) {
-      SCOPED_TRACE(ns::format("ended before file call %d of %d", endAt, calls));
-      makeHome(version);
+    EXPECT_GE(calls.size(), version < 45 ? 8u : 2u);
+    makeHome(version);
+    launch(1);
+    expectWhole(version);
+    keep();
+    EXPECT_EQ(recordedLaunch(), calls);
+    expectDone(version);
+    for (int endAt = 1; endAt <= static_cast<int>(calls.size()); ++endAt) {
+      SCOPED_TRACE(ns::format("ended before file call %d of %d: %@", endAt, static_cast<int>(calls.size()),
+                              calls[static_cast<std::size_t>(endAt - 1)]));
+      putBack();
       launch(endAt);
       expectWhole(version);
       // The next launch is ended too, after one call of its own; the one after finishes.
