@@ -310,9 +310,10 @@ TEST_F(DbCommandTest, TheQueuedUploadsAreRewrittenOnlyByAnUpgradeThatSucceeds) {
   EXPECT_TRUE(has(readAll(request), "Params: email-addr=a%20b@c.invalid&first-name=Ann\n")) << readAll(request);
 }
 
-// An upgrade killed before its commit leaves the files beside the database as they were and nothing of its own
-// behind; one killed after it, in the middle of its file work (the map cache half removed), is finished by the
-// next launch: `db upgrade` of a file beside the home and a launch's upgrade of the home's own alike.
+// An upgrade killed before its commit, or `db upgrade` killed before its copy is placed, leaves the files beside
+// the database as they were and nothing of its own behind; one killed after that, in the middle of its file work
+// (the map cache half removed), is finished by the next launch: `db upgrade` of a file beside the home and a
+// launch's upgrade of the home's own alike.
 struct KilledUpgrade {
   const char* name;
   bool inPlace;
@@ -360,6 +361,7 @@ TEST_P(DbKilledUpgradeTest, TheFilesBesideTheDatabaseAreOldOrFinishedByTheNextLa
 
 INSTANTIATE_TEST_SUITE_P(Points, DbKilledUpgradeTest,
                          ::testing::Values(KilledUpgrade{"dbUpgradeBeforeItsCommit", false, "upgrade-step:139", false},
+                                           KilledUpgrade{"dbUpgradeBeforeItsRename", false, "upgrade-placing", false},
                                            KilledUpgrade{"dbUpgradeInItsFileWork", false, "upgrade-file:3", true},
                                            KilledUpgrade{"launchBeforeItsCommit", true, "upgrade-step:139", true},
                                            KilledUpgrade{"launchInItsFileWork", true, "upgrade-file:3", true}),
