@@ -86,6 +86,17 @@ std::string noteText(const OwedFiles& files) {
   return text + "End: yes\n";
 }
 
+// A note names files of Documents and folders below the home, and nothing else, whatever it was made to say.
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+bool inTheHome(const std::string& path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (const auto& part : std::filesystem::path(path))
+    if (!plainName(part.string())) return false;
+  return true;
+}
+
 OwedFiles parseNote(const std::string& text) {
   OwedFiles files;
   std::size_t pos = 0;
@@ -106,8 +117,9 @@ OwedFiles parseNote(const std::string& text) {
     } else if (key == "Version") {
       files.version = std::atoi(value.c_str());
     } else if (key == "Move" && value.find(' ') != std::string::npos) {
-      files.moves.emplace_back(value.substr(0, value.find(' ')), value.substr(value.find(' ') + 1));
-    } else if (key == "Remove") {
+      const std::string staged = value.substr(0, value.find(' ')), name = value.substr(value.find(' ') + 1);
+      if (plainName(staged) && plainName(name)) files.moves.emplace_back(staged, name);
+    } else if (key == "Remove" && inTheHome(value)) {
       files.removals.push_back(value);
     } else if (key == "End") {
       files.whole = files.inode != 0 && files.version > 0;
@@ -282,7 +294,12 @@ void SQLUpgradeFinishOwedFileWork() {
     }
     if (ours && version >= files.version) {
       applog(kTag, "finishing the file work of an upgrade to version %d that ended before it was done", files.version);
-      if (doWork(files) && fileCall(documents + "/" + note)) ns::removeFileQuietly(inDocuments(note));
+      if (doWork(files)) {
+        // What it staged and does not name (a note made to say otherwise) goes with it.
+        for (const std::string& name : names)
+          if (name.rfind(note + ".", 0) == 0) removeQuietly(name);
+        if (fileCall(documents + "/" + note)) ns::removeFileQuietly(inDocuments(note));
+      }
     } else {
       applog(kTag, "%@ dropped with what it staged: its upgrade never reached the home's database", note);
       for (const std::string& name : names)

@@ -2,6 +2,8 @@
 // registration rewritten) ended at each of its file-system calls after the commit, as a process ended there
 // would leave it; then launched again: every file is the old one or the new one, whole, and the next launch
 // finishes the work, also when it is itself ended on the way.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -219,6 +221,29 @@ class UpgradeFileWorkTest : public DatabaseTest {
 TEST_F(UpgradeFileWorkTest, FromVersion2) { endAtEveryFileCall(2); }
 TEST_F(UpgradeFileWorkTest, FromVersion31) { endAtEveryFileCall(31); }
 TEST_F(UpgradeFileWorkTest, FromVersion56) { endAtEveryFileCall(56); }
+
+// A note is only ever this application's, but one made to name what lies outside its places (a file beside
+// Documents, a folder above the home) changes nothing there, and goes with what it staged.
+TEST_F(UpgradeFileWorkTest, ANoteTouchesNothingOutsideItsPlaces) {
+  makeHome(56);
+  launch(0);
+  const std::string outside = host_.home() + "/outside.txt", victim = host_.home() + "/victim";
+  writeFileBytes(outside, "mine");
+  fs::create_directories(victim);
+  writeFileBytes(victim + "/kept.txt", "mine");
+  writeFileBytes(documents() + "/upgrade-owed-1-1.x", "staged");
+  struct stat st {};
+  ASSERT_EQ(::stat(dbPath().c_str(), &st), 0);
+  writeFileBytes(
+      documents() + "/upgrade-owed-1-1",
+      ns::format("Database: %llu:%llu\nVersion: 140\nMove: upgrade-owed-1-1.x ../outside.txt\n"
+                 "Remove: Documents/../victim\nRemove: %@\nEnd: yes\n",
+                 static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), victim));
+  launch(0);
+  EXPECT_EQ(readFileBytes(outside), "mine");
+  EXPECT_EQ(readFileBytes(victim + "/kept.txt"), "mine");
+  EXPECT_EQ(owedFiles(), std::vector<std::string>{});
+}
 
 }  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test
