@@ -73,6 +73,6 @@ void registerAppShellHost() {
   registerUpgradeWork();
 }
 
-void registerUpgradeWork() { SQLUpgradeSetRegisterUploadFilesFix(UploadFile::urlEncodeRegisterUploadFileParams); }
+void registerUpgradeWork() { SQLUpgradeSetRegisterUploadFilesFix(UploadFile::urlEncodedRegisterUploadFiles); }
 
 }  // namespace kelvo

@@ -191,6 +191,7 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
   if (status == 0) {
     bool existed = false;
     bool moved = false;
+    ns::PausePoints::reach("upgrade-placing");
     // In place and said so as one: a signal that comes meanwhile ends the command once it is said.
     cli::RideSignals("db").holdDuring([&] {
       moved = ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(copy, target, &existed, &error);

@@ -111,10 +111,10 @@ class AnswerLines {
           refused_ = true;
         pending_.emplace_back("not sent: " + outcome.input + ": " + outcome.error.localizedDescription, true);
         return;
-      case Kind::Dropped:
-        pending_.emplace_back(
-            "not sent: a request without a web address (" + outcome.url + "), which can never be sent, was dropped",
-            true);
+      case Kind::NoAddress:
+        pending_.emplace_back("not sent: " + outcome.request + ": no web address can be made of its URL (" +
+                                  outcome.url + "); it stays queued",
+                              true);
         return;
       case Kind::NoBody:
         pending_.emplace_back("not sent: " + outcome.request + " has no body to send, and stays queued", true);

@@ -40,6 +40,7 @@
 #include "platform/Environment.h"
 #include "storage/Run.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLUpgradeFileWork.h"
 
 #include "announcements/TXVoice.h"
 #include "app/KelvoMain.h"
@@ -177,6 +178,8 @@ void clearTemporaryFiles() {
 // What a command ended on the way (by a signal, say) left in the home goes before the next one starts. Only a
 // process that holds the home does it, so no work under way is touched.
 void clearWhatEndedCommandsLeft() {
+  // Before the copies go: an upgrade's owed file work is told to be the home's or a copy's by its file.
+  kelvo::SQLUpgradeFinishOwedFileWork();
   removeEndedDatabaseCopies();
   // First: a link in the folder's place goes before an ended voice install is looked for in it. The folder
   // is then held, so that what the command makes there stays in the home's own folder.

@@ -20,6 +20,7 @@
 #include "storage/RunStateLog.h"
 #include "storage/SQLFaultVFS.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLUpgradeFileWork.h"
 #include "storage/SQLUpgradeFuncs.h"
 #include "storage/SeedDatabase.h"
 
@@ -431,6 +432,8 @@ void SQLStatement::upgradeDatabase() {
     WritesMatter(const WritesMatter&) = delete;
     WritesMatter& operator=(const WritesMatter&) = delete;
   } writesMatter;
+  // What an earlier upgrade of this file owes beside it, before anything else reads those files.
+  SQLUpgradeFinishOwedFileWork();
   std::int32_t version = readDatabaseVersion();
   if (version == kSQLCurrentDatabaseVersion) return;
   if (version < 1 || version > kSQLCurrentDatabaseVersion) {
@@ -464,6 +467,7 @@ void SQLStatement::upgradeDatabase() {
       stmt.bindInt(kSQLCurrentDatabaseVersion);
       stmt.step();
     }
+    SQLUpgradeOweFileWork(kSQLCurrentDatabaseVersion);
     commit();
   } catch (...) {
     SQLUpgradeDiscardAfterCommitWork();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "storage/RunViewSlots.h"
 #include "storage/SQLSchemaHistory.h"
 #include "storage/SQLStatement.h"
+#include "storage/SQLUpgradeFileWork.h"
 
 namespace kelvo {
 
@@ -39,19 +41,7 @@ bool gSQLFacebookLogin = false;
 
 namespace {
 
-// Work that touches files and must not be repeated when a failed upgrade is
-// retried: it runs once the chain has been committed.
-std::vector<std::function<void()>>& afterCommitWork() {
-  static std::vector<std::function<void()>> work;
-  return work;
-}
-// What a step made ready for that work and a failed chain takes away again.
-std::vector<std::function<void()>>& discardWork() {
-  static std::vector<std::function<void()>> work;
-  return work;
-}
-
-void (*gRegisterUploadFilesFix)() = nullptr;
+SQLUpgradeRequestRewrite gRegisterUploadFilesFix = nullptr;
 bool gAfterCommitWorkHeld = false;
 
 // ---------------------------------------------------------------------------
@@ -738,21 +728,10 @@ bool MoveSupportKeyToFile(std::int32_t v, std::int32_t) {
     read.step();
     key = read.columnNSString();
   }
-  if (!key.empty()) {
-    // The key leaves the database, so it must reach its file; but only an upgrade that is in may change the
-    // file. It is written beside it now (a disk that cannot take it fails the upgrade) and put in place after
-    // the commit, by a rename, which needs no room.
-    const std::string path = SupportKeyPath(), staged = path + ".upgrade";
-    if (!ns::writeStringToFile(staged, ns::format("%@\n", key))) {
-      applogWithException("SQLUpgradeFuncs MoveSupportKeyToFile", "cannot write %@: %s", staged, std::strerror(errno));
-    }
-    discardWork().emplace_back([staged] { ns::FileManager::defaultManager().removeItemAtPath(staged); });
-    afterCommitWork().emplace_back([path, staged] {
-      ns::FileManager& fm = ns::FileManager::defaultManager();
-      if (fm.fileExistsAtPath(path)) fm.removeItemAtPath(path);
-      fm.moveItemAtPath_toPath(staged, path);
-    });
-  }
+  // The key leaves the database, so it must reach its file: staged now (a disk that cannot take it fails the
+  // upgrade), put in place once the upgrade is in.
+  if (!key.empty() && SQLUpgradeFileWorkAllowed())
+    SQLUpgradeStageFile(std::filesystem::path(SupportKeyPath()).filename().string(), ns::format("%@\n", key));
   rebuildTable(v, "settings");
   return true;
 }
@@ -821,15 +800,12 @@ bool AddRunEditFlags(std::int32_t v, std::int32_t) {
 }
 
 bool RemoveMapsDirectory(std::int32_t, std::int32_t) {
-  // Once the upgrade is in: one undone leaves the files beside the database as they were.
-  afterCommitWork().emplace_back([] {
-    // Each from the home down: a folder on the way that is a link (to a user's folder) is not emptied.
-    for (const std::string& folder :
-         {ns::FileManager::documentsDirectory(), ns::FileManager::libraryDirectory() + "/Caches"}) {
-      if (ns::FileManager::defaultManager().fileExistsAtPath(folder + "/Maps"))
-        ns::FileManager::defaultManager().removeItemAtPath(folder + "/Maps");
-    }
-  });
+  if (!SQLUpgradeFileWorkAllowed()) return true;
+  for (const char* folder : {"Documents/Maps", "Library/Caches/Maps"}) {
+    std::error_code ec;
+    const std::string path = ns::FileManager::homeDirectory() + "/" + folder;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) SQLUpgradeOweRemoval(folder);
+  }
   return true;
 }
 
@@ -1287,9 +1263,8 @@ bool AddAppOffline(std::int32_t v, std::int32_t) {
 }
 
 bool FixRegisterUploadFiles(std::int32_t, std::int32_t) {
-  afterCommitWork().emplace_back([] {
-    if (gRegisterUploadFilesFix) gRegisterUploadFilesFix();
-  });
+  if (!gRegisterUploadFilesFix || !SQLUpgradeFileWorkAllowed()) return true;
+  for (const auto& [request, text] : gRegisterUploadFilesFix()) SQLUpgradeStageFile(request, text);
   return true;
 }
 
@@ -1832,23 +1807,14 @@ const char* SQLUpgradeFuncName(std::int32_t version) {
 }
 
 void SQLUpgradeRunAfterCommitWork() {
-  if (gAfterCommitWorkHeld) return;
-  std::vector<std::function<void()>> work;
-  work.swap(afterCommitWork());
-  discardWork().clear();
-  for (const auto& w : work) w();
+  if (!gAfterCommitWorkHeld) SQLUpgradeRunFileWork();
 }
 
-void SQLUpgradeDiscardAfterCommitWork() {
-  afterCommitWork().clear();
-  std::vector<std::function<void()>> work;
-  work.swap(discardWork());
-  for (const auto& w : work) w();
-}
+void SQLUpgradeDiscardAfterCommitWork() { SQLUpgradeDiscardFileWork(); }
 
 void SQLUpgradeHoldAfterCommitWork(bool hold) { gAfterCommitWorkHeld = hold; }
 
-void SQLUpgradeSetRegisterUploadFilesFix(void (*fix)()) { gRegisterUploadFilesFix = fix; }
+void SQLUpgradeSetRegisterUploadFilesFix(SQLUpgradeRequestRewrite fix) { gRegisterUploadFilesFix = fix; }
 
 void SQLUpgradeRunSteps(std::int32_t fromVersion, std::int32_t toVersion) {
   SQLUpgradeDiscardAfterCommitWork();
@@ -1862,6 +1828,7 @@ void SQLUpgradeRunSteps(std::int32_t fromVersion, std::int32_t toVersion) {
     SQLStatement update("UPDATE kelvo SET dbVersion=? WHERE key=1");
     update.bindInt(toVersion);
     update.step();
+    SQLUpgradeOweFileWork(toVersion);
   } catch (...) {
     SQLUpgradeDiscardAfterCommitWork();
     if (gSQL && !sqlite3_get_autocommit(gSQL)) sqlite3_exec(gSQL, "ROLLBACK", nullptr, nullptr, nullptr);

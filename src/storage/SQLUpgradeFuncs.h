@@ -12,6 +12,9 @@
 // The table is writable only so that tests can put stand-in steps in it.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvo {
 
@@ -34,18 +37,18 @@ extern bool gOldFacebookEnabled;
 // the Facebook client asks the user to log in again.
 extern bool gSQLFacebookLogin;
 
-// File work of the steps that must happen once only (rewriting queued uploads)
-// waits until the chain is committed: the loop runs it after its commit and
-// drops it when the chain fails, so a retried upgrade does it once.
+// The file work of the steps (SQLUpgradeFileWork.h) is owed from before the chain's commit: the loop does it
+// after its commit and drops it, with what the steps staged for it, when the chain fails.
 void SQLUpgradeRunAfterCommitWork();
 void SQLUpgradeDiscardAfterCommitWork();
 // While held, the loop keeps that work after its commit instead of running it: a file upgraded beside the home
 // touches the home's files only once it has become the home's database, and its holder runs the work then.
 void SQLUpgradeHoldAfterCommitWork(bool hold);
-// The upload queue's rewrite of the queued registration requests, one step's
-// file work. The queue lives above the database, so the application registers
-// it before it opens the database; without it the step rewrites nothing.
-void SQLUpgradeSetRegisterUploadFilesFix(void (*fix)());
+// The upload queue's rewrite of the queued registration requests, one step's file work: each request it
+// changes, by its name in Documents, with the text that takes its place. The queue lives above the database,
+// so the application registers it before it opens the database; without it the step rewrites nothing.
+using SQLUpgradeRequestRewrite = std::vector<std::pair<std::string, std::string>> (*)();
+void SQLUpgradeSetRegisterUploadFilesFix(SQLUpgradeRequestRewrite fix);
 
 // Tests and the benchmark: runs steps fromVersion .. toVersion - 1 in one
 // transaction, writes toVersion as the file's version and commits; without the

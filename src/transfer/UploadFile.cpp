@@ -393,15 +393,19 @@ UploadFile::Keys UploadFile::loadUploadFile(const std::string& request) {
   return keysFromText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
 }
 
-bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
+std::string UploadFile::requestText(const std::string& request, const Keys& keys) {
   std::vector<std::string> order, leftOut;
   if (std::optional<std::string> old = ns::stringWithContentsOfFile(ns::FileManager::documentsPathInUse(request)))
     if (static_cast<std::int64_t>(old->size()) <= kMaxRequestFileSize) keysFromText(*old, &order);
   std::string text = textFromKeys(keys, &leftOut, order);
   for (const std::string& key : leftOut)
     applog("UploadFile saveUploadFile", "%@: key \"%@\" left out, it holds a line break", request, key);
+  return text;
+}
+
+bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
   // Written beside and renamed over: a crash leaves the old request whole.
-  if (!ns::writeStringToFile(FilePathForFile(request), text, true)) return false;
+  if (!ns::writeStringToFile(FilePathForFile(request), requestText(request, keys), true)) return false;
   QueueIndex::shared().written(request, valueOf(keys, "Input"));
   return true;
 }
@@ -668,7 +672,8 @@ bool UploadFile::haveSupportUpload() {
   return false;
 }
 
-void UploadFile::urlEncodeRegisterUploadFileParams() {
+std::vector<std::pair<std::string, std::string>> UploadFile::urlEncodedRegisterUploadFiles() {
+  std::vector<std::pair<std::string, std::string>> rewritten;
   for (const std::string& name : requestFileNames()) {
     Keys keys = loadUploadFile(name);
     std::string params = valueOf(keys, "Params");
@@ -682,10 +687,11 @@ void UploadFile::urlEncodeRegisterUploadFileParams() {
       if (amp == std::string::npos) break;
       start = amp + 1;
     }
+    if (escaped == params) continue;
     keys["Params"] = escaped;
-    if (!saveUploadFile_dictionary(name, keys))
-      applog("UploadFile urlEncodeRegisterUploadFileParams", "cannot save %@", name);
+    rewritten.emplace_back(name, requestText(name, keys));
   }
+  return rewritten;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -830,10 +836,11 @@ bool UploadFile::start(const std::string& request, bool continueNextUpload) {
     transfer_.connection = HTTPAsyncConnection::initWithURL_delegate_start(*parsed, this, false);
   std::shared_ptr<HTTPAsyncConnection> connection = transfer_.connection;
   if (!connection) {
-    // It can never be sent as it stands; the pass goes on with the next one.
-    applog(tag, "connection creation failed, url=\"%@\"", url);
-    tell({.kind = Outcome::Kind::Dropped, .request = request, .input = inputFilename_, .url = url});
-    keepUponFailure_ = false;
+    // It cannot be sent as it stands, but it is the user's (a registration, say): it stays queued, and the pass
+    // goes on with the next one.
+    applog(tag, "connection creation failed, url=\"%@\"; %@ left queued", applogExcerpt(url), request);
+    tell({.kind = Outcome::Kind::NoAddress, .request = request, .input = inputFilename_, .url = url});
+    keepUponFailure_ = true;
     continueNextUpload_ = false;
     finishWithStatus(false);
     return false;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/net/HTTPAsyncConnection.h"
@@ -67,7 +68,7 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
       Sent,      // the server said OK
       Answered,  // the server answered, not OK: status, contentType and answer say how
       Failed,    // no answer: error says why
-      Dropped,   // a request without a usable web address, taken off the queue
+      NoAddress, // no web address can be made of its URL; it stays queued
       NoBody,    // its body could not be built; it stays queued
     };
     Kind kind = Kind::Started;
@@ -80,7 +81,7 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
     std::string answer;
     bool answerEmpty = true;
     ns::Error error;
-    std::string url;  // Dropped: the address it named
+    std::string url;  // NoAddress: the address it named
   };
   using OutcomeObserver = std::function<void(const Outcome&)>;
   // One observer at a time; an empty one stops the telling.
@@ -126,8 +127,9 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static void removeAllUploads();
   // Whether the database or the log is queued.
   static bool haveSupportUpload();
-  // For queued registrations: percent-escapes each "&"-separated piece of Params.
-  static void urlEncodeRegisterUploadFileParams();
+  // For queued registrations: each whose Params changes when its "&"-separated pieces are percent-escaped, by
+  // name, with the text to save in its place (the database upgrade puts them in place).
+  static std::vector<std::pair<std::string, std::string>> urlEncodedRegisterUploadFiles();
 
   // Queue files. Names are "<n>.upload2"; numbers below 1 are never sent.
   static std::optional<std::string> haveUploadFile(const std::string& input);
@@ -137,6 +139,8 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static std::string getNewUploadFile();
   static Keys loadUploadFile(const std::string& request);
   static bool saveUploadFile_dictionary(const std::string& request, const Keys& keys);
+  // What saving `keys` as `request` writes: the keys in the order its file has them now, then the others.
+  static std::string requestText(const std::string& request, const Keys& keys);
   // The request file's text: "Key: value" lines, each split at its first ":" and
   // the value trimmed. Writing leaves out (and names in *leftOut) a key or value
   // that holds a line break, or a key with a ":", which could not be read back.
@@ -155,8 +159,8 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   // Whether a pass is under way: an upload in flight or a continuation pending.
   static bool passInProgress();
 
-  // Starts sending one request; nullptr when it cannot (the request is then
-  // deleted, as it can never be sent) or has no usable body file (it stays).
+  // Starts sending one request; nullptr when it cannot (no connection can be
+  // made of its URL, or it has no usable body file): it stays queued.
   static std::shared_ptr<UploadFile> initWithUploadFile_continueNextUpload(const std::string& request,
                                                                            bool continueNextUpload);
   ~UploadFile() override;

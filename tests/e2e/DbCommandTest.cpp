@@ -310,6 +310,65 @@ TEST_F(DbCommandTest, TheQueuedUploadsAreRewrittenOnlyByAnUpgradeThatSucceeds) {
   EXPECT_TRUE(has(readAll(request), "Params: email-addr=a%20b@c.invalid&first-name=Ann\n")) << readAll(request);
 }
 
+// An upgrade killed before its commit, or `db upgrade` killed before its copy is placed, leaves the files beside
+// the database as they were and nothing of its own behind; one killed after that, in the middle of its file work
+// (the map cache half removed), is finished by the next launch: `db upgrade` of a file beside the home and a
+// launch's upgrade of the home's own alike.
+struct KilledUpgrade {
+  const char* name;
+  bool inPlace;
+  const char* point;
+  bool finished;  // by the next launch; else the home keeps its files as they were
+};
+
+// One process a case: each runs a whole upgrade and a launch.
+class DbKilledUpgradeTest : public DbCommandTest, public ::testing::WithParamInterface<KilledUpgrade> {};
+
+TEST_P(DbKilledUpgradeTest, TheFilesBesideTheDatabaseAreOldOrFinishedByTheNextLaunch) {
+  namespace fs = std::filesystem;
+  const KilledUpgrade& c = GetParam();
+  const std::string request =
+      "URL: http://127.0.0.1:1/register-2/\nMethod: GET\nInput: register\nParams: email-addr=a b@c.invalid\n";
+  const std::string tiles[] = {"/Maps/12/0.png", "/Maps/12/1.png", "/Maps/12/2.png"};
+  const std::string home = home_ + "/home", documents = home + "/Documents";
+  fs::create_directories(documents + "/Maps/12");
+  for (const std::string& tile : tiles) std::ofstream(documents + tile) << "tile";
+  std::ofstream(documents + "/1.upload2") << request;
+  const std::string old = home_ + "/old.db";
+  ASSERT_TRUE(kelvo::test::writeVersion1Database(c.inPlace ? documents + "/Kelvo.db" : old));
+  const std::vector<std::string> args = c.inPlace ? std::vector<std::string>{"--home", home, "launch"}
+                                                  : std::vector<std::string>{"--home", home, "db", "upgrade", old};
+  ASSERT_TRUE(endKelvoPausedAt(args, c.point, SIGKILL, home_ + "/ended.txt")) << readAll(home_ + "/ended.txt");
+  const std::string left = readAll(documents + "/1.upload2");
+  EXPECT_TRUE(left == request || has(left, "Params: email-addr=a%20b@c.invalid\n")) << left;
+  for (const std::string& tile : tiles)
+    if (fs::exists(documents + tile)) EXPECT_EQ(readAll(documents + tile), "tile");
+
+  const Result r = runKelvo("--home " + home + " --offline launch", Stderr::Drop);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> owed;
+  for (const auto& entry : fs::directory_iterator(documents))
+    if (entry.path().filename().string().find("upgrade") != std::string::npos) owed.push_back(entry.path());
+  EXPECT_EQ(owed, std::vector<std::string>{});
+  if (c.finished) {
+    EXPECT_TRUE(has(readAll(documents + "/1.upload2"), "Params: email-addr=a%20b@c.invalid\n"));
+    EXPECT_FALSE(fs::exists(documents + "/Maps"));
+  } else {
+    EXPECT_EQ(readAll(documents + "/1.upload2"), request);
+    for (const std::string& tile : tiles) EXPECT_EQ(readAll(documents + tile), "tile");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, DbKilledUpgradeTest,
+                         ::testing::Values(KilledUpgrade{"dbUpgradeBeforeItsCommit", false, "upgrade-step:139", false},
+                                           KilledUpgrade{"dbUpgradeBeforeItsRename", false, "upgrade-placing", false},
+                                           KilledUpgrade{"dbUpgradeInItsFileWork", false, "upgrade-file:3", true},
+                                           KilledUpgrade{"launchBeforeItsCommit", true, "upgrade-step:139", true},
+                                           KilledUpgrade{"launchInItsFileWork", true, "upgrade-file:3", true}),
+                         [](const ::testing::TestParamInfo<KilledUpgrade>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // A copy into the home that fails for want of room names the copy, the write that failed, not the file
 // given, and leaves nothing in the home: a file size limit, then a full file system of the home's own.
 TEST_F(DbCommandTest, ACopyThatFailsInTheHomeNamesTheCopy) {

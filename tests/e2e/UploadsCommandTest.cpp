@@ -193,12 +193,24 @@ TEST_F(UploadsCommandTest, AClosedPipeSaysWhatWasSent) {
 TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   ASSERT_EQ(runKelvo(globals + " db info").status, 0);
   queueNote("note.txt", "1.upload2");
+  // A registration queued before its values were escaped: no web address can be made of it.
+  write("2.upload2",
+        "URL: " + server + "/register-2/
+Method: GET
+Input: register
+Params: email-addr=a b@c.invalid
+");
   fake->server().setFault("/upload-3/", {.status = 500});
   Result sent = runKelvo(globals + " uploads send");
   EXPECT_EQ(sent.status, 1) << sent.out;
   EXPECT_TRUE(has(sent.out, "not sent: note.txt: the server answered with status 500\n")) << sent.out;
+  EXPECT_TRUE(has(sent.out, "not sent: 2.upload2: no web address can be made of its URL (" + server +
+                                "/register-2/?email-addr=a b@c.invalid&device-id="))
+      << sent.out;
+  EXPECT_TRUE(has(sent.out, "); it stays queued\n")) << sent.out;
   EXPECT_TRUE(has(sent.out, "left queued: ")) << sent.out;
   EXPECT_TRUE(queued("note.txt"));
+  EXPECT_TRUE(queued("register"));
 
   EXPECT_EQ(runKelvo(globals + " uploads bogus").status, 2);
 }

@@ -479,12 +479,16 @@ TEST_F(UploadFileTest, BrokenQueueFilesAreLoggedAndTheRestStillGoes) {
   ASSERT_EQ(uploads().size(), 1u);
   EXPECT_EQ(uploads()[0].fileBytes, "whole");
   EXPECT_EQ(acceptedTags(), (std::vector<std::string>{"last"}));
-  EXPECT_EQ(queue(), (std::vector<std::string>{"3.upload2"}));
+  // What no connection can be made of stays queued, said in the log.
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1.upload2", "2.upload2", "3.upload2", "6.upload2"}));
   EXPECT_TRUE(exists("unreadable.bin"));
   EXPECT_EQ(read("Kelvo.db"), "database");
   std::string text = log();
+  for (const char* request : {"1.upload2", "2.upload2", "6.upload2"})
+    EXPECT_NE(text.find(std::string("; ") + request + " left queued"), std::string::npos) << request;
   EXPECT_NE(text.find("UploadFile initWithUploadFile, connection creation failed, url=\"?device-id="),
             std::string::npos);
+  EXPECT_NE(text.find("url=\"not a url?device-id="), std::string::npos);
   EXPECT_NE(text.find("3.upload2: reading the Input unreadable.bin failed"), std::string::npos);
   EXPECT_NE(text.find("3.upload2 has no body file, left queued"), std::string::npos);
 }
@@ -575,7 +579,10 @@ TEST_F(UploadFileTest, FormBodyAndRegistration) {
                                                                   {"Input", "mail"},
                                                                   {"PostParams", "to=a%40b.invalid&text=hi"}}));
   ASSERT_TRUE(UploadFile::createRegisterUploadFile(std::string("email-addr=a b@c.invalid&first-name=Ann")));
-  UploadFile::urlEncodeRegisterUploadFileParams();
+  const auto rewritten = UploadFile::urlEncodedRegisterUploadFiles();
+  ASSERT_EQ(rewritten.size(), 1u);  // the other request is no registration
+  EXPECT_EQ(rewritten[0].first, "2.upload2");
+  write("2.upload2", rewritten[0].second);
   EXPECT_EQ(UploadFile::loadUploadFile("2.upload2").at("Params"), "email-addr=a%20b@c.invalid&first-name=Ann");
   send();
   ASSERT_TRUE(drive());
