@@ -421,6 +421,86 @@ TEST_P(KitTextsApart, TheDecimalSeparatorOfTheVoicesLocaleReadsAsADecimal) {
                {figure, announced("9" + separator + "5"), Apart}});
 }
 
+// A figure's sign, its whole part written or not, its separator and every decimal digit reach the words, alone
+// and as an amount with either currency before or after it: texts of two different values never sound alike,
+// in either kind of voice, and none is silent.
+struct Written {
+  std::string text;   // UTF-8, as an application hands it on
+  std::string value;  // the amount it stands for: its currency, its sign and its digits
+};
+
+std::vector<Written> writtenValues(const kit::KitLanguage& l) {
+  const std::string euro = "\xE2\x82\xAC";
+  // Value by value: its sign, whole part (empty for none) and decimals (empty for none).
+  struct Figure {
+    std::string sign, whole, decimals;
+  };
+  const std::vector<Figure> figures = {
+      {"", "0", ""},    {"-", "0", ""},   {"", "", "5"},     {"-", "", "5"},    {"", "0", "05"},  {"", "1", "005"},
+      {"", "1", "025"}, {"", "1", "05"},  {"", "1", "25"},   {"", "3", "459"},  {"", "0", "125"}, {"", "125", ""},
+      {"", "9", "950"}, {"", "9950", ""}, {"-", "3", "459"}, {"-", "1", "005"},
+  };
+  std::vector<Written> texts;
+  for (const char point : kit::kitDecimalPoints(l)) {
+    for (const Figure& f : figures) {
+      // Three digits after the language's group separator are a group.
+      if (point == kit::kitGroupSeparator(l) && f.decimals.size() == 3) continue;
+      const std::string digits = f.whole + (f.decimals.empty() ? "" : point + f.decimals);
+      const std::string value = f.sign + (f.whole.empty() ? "0" : f.whole) + "." + f.decimals;
+      texts.push_back({f.sign + digits, value});
+      for (const std::string& currency : {std::string("$"), euro}) {
+        texts.push_back({f.sign + currency + digits, currency + value});
+        texts.push_back({f.sign + digits + " " + currency, currency + value});
+        if (!f.sign.empty()) texts.push_back({currency + f.sign + digits, currency + value});
+      }
+    }
+  }
+  if (std::string(l.code) == "arm") {
+    // Arabic writes its own decimal separator and digits.
+    texts.push_back({"\xD9\xAB\xD9\xA5", "0.5"});
+    texts.push_back({"-\xD9\xAB\xD9\xA5", "-0.5"});
+  }
+  return texts;
+}
+
+TEST_P(KitTextsApart, EveryDigitSignAndSeparatorOfAFigureOrAmountIsSaid) {
+  const kit::KitLanguage& l = GetParam();
+  const KitVoices& voices = kitVoices(l);
+  ASSERT_EQ(voices.why, "");
+  ZedezovSpeech::setVoicesDirectoryArray(std::vector<std::string>{voices.root});
+  const auto api = ZedezovSpeech::initWithVoice_license("diphone", {});
+  ASSERT_TRUE(api && api->engine());
+  const std::vector<Written> texts = writtenValues(l);
+  for (const std::string& ini : {voices.diphoneIni, voices.unitsIni}) {
+    std::string why;
+    kit::KitAnalysis analysis;
+    ASSERT_TRUE(analysis.open(ini, &why)) << why;
+    std::map<std::string, Written> heard;  // phonemes -> the text first heard so
+    std::string wrong;
+    int count = 0;
+    for (const Written& w : texts) {
+      const std::string phonemes = analysis.phonemes(api->ConvertStringToTTSencoding(w.text));
+      if (phonemes.empty() && count++ < 12) wrong += " \"" + w.text + "\" is silent;";
+      const auto [at, fresh] = heard.emplace(phonemes, w);
+      if (!fresh && at->second.value != w.value && count++ < 12)
+        wrong += " \"" + w.text + "\" sounds as \"" + at->second.text + "\";";
+    }
+    EXPECT_EQ(wrong, "") << l.name << " (" << ini << ")";
+  }
+  const std::string point(1, kit::kitDecimalPoints(l)[0]);
+  expectPairs(l, voices,
+              {{"$0", "0", Apart},
+               {"$0",
+                "\xE2\x82\xAC"
+                "0",
+                Swapped},
+               {"Cost $0 today", "Cost today", Apart},
+               {"-" + point + "5", point + "5", Apart},
+               {point + "5", "5", Apart},
+               {"$1" + point + "025", "$1" + point + "25", Apart},
+               {"1" + point + "005 $", "1" + point + "05 $", Apart}});
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, KitTextsApart, ::testing::ValuesIn(kit::kitLanguages()),
                          [](const ::testing::TestParamInfo<kit::KitLanguage>& info) {
                            return std::string(info.param.code);

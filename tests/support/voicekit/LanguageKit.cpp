@@ -286,7 +286,8 @@ KitLocale kitLanguageLocale(const KitLanguage& l) {
 bool kitWritesHourH(const KitLanguage& l) { return std::string(l.code) == "frf" || std::string(l.code) == "frc"; }
 
 char kitGroupSeparator(const KitLanguage& l) {
-  if (l.english) return ',';
+  // Mexican and US Spanish write the point for decimals, as their locales do, and group with the comma.
+  if (l.english || std::string(l.code) == "spm" || std::string(l.code) == "spu") return ',';
   static const std::set<std::string> blank = {"frf", "frc", "sws", "fif", "non", "rur", "czc", "pop"};
   return blank.count(l.code) ? ' ' : '.';
 }
@@ -365,17 +366,25 @@ std::string kitLanguageRules(const KitLanguage& l) {
   std::vector<std::string> forms;
   const std::vector<std::string> pointsBefore =
       l.english ? std::vector<std::string>{"'.'"} : std::vector<std::string>{"'.'", "','"};
-  for (const std::string& p : pointsBefore) forms.push_back(minus + pre + " space? @int? " + p + " @dec");
+  for (const std::string& p : pointsBefore) {
+    forms.push_back(minus + pre + " space? @int? " + p + " @dec");
+    forms.push_back(pre + " space? '-' @int? " + p + " @dec");
+  }
   forms.push_back(minus + pre + " space? @int");
+  forms.push_back(pre + " space? '-' @int");
   for (const std::string& p : points) forms.push_back(minus + "@int? " + p + " @dec space? " + after);
   forms.push_back(minus + "@int space? " + after);
   for (const std::string& p : points) forms.push_back("@int " + p + " @dec");
+  // Decimals without a whole part (".5"), not a figure's second separator (1.2.5).
+  for (const std::string& p : points) forms.push_back("~!digit " + p + " @dec");
   forms.push_back("@int");
   std::string number = "rule number =";
   for (const std::string& f : forms) number += (number.back() == '=' ? " " : " | ") + f;
   // A minus before any other number is a sign of its own, read as one; a hyphen after a digit, a letter or a
   // day's or month's dot (8-9, x-5, 3.-5.5.) is not.
-  const std::string sign = "rule math = ~!digit ~!lower ~!'.' '-' ~digit\n";
+  std::string sign = "rule math = ~!digit ~!lower ~!'.' '-' ~digit";
+  for (const std::string& p : points) sign += " | ~!digit ~!lower ~!'.' '-' ~" + p + " ~digit";
+  sign += "\n";
   // Grouped whole numbers: a lead of one to three digits (two in lakhs), then the groups.
   const std::string sep = kitGroupSeparator(l) == ' ' ? "space" : "'" + std::string(1, kitGroupSeparator(l)) + "'";
   const std::string grouped = std::string(l.code) == "eni" ? "digit digit? @grp2* @grp" : "digit digit? digit? @grp+";

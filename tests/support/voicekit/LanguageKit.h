@@ -56,8 +56,8 @@ KitLocale kitLanguageLocale(const KitLanguage& language);
 // Whether the language writes a time with an "h" between the hour and the minutes (French 12h30).
 bool kitWritesHourH(const KitLanguage& language);
 // How the language groups the digits of a whole number: ',' in English (Indian English in lakhs and crores,
-// 12,34,567), ' ' where the decimal comma goes with a blank (French, the Nordic languages but Danish,
-// Russian, Czech, Polish), else '.'.
+// 12,34,567) and in Mexican and US Spanish, ' ' where the decimal comma goes with a blank (French, the Nordic languages
+// but Danish, Russian, Czech, Polish), else '.'.
 char kitGroupSeparator(const KitLanguage& language);
 // The number (plain digits) written with the language's grouping.
 std::string kitGroupedNumber(const KitLanguage& language, const std::string& digits);

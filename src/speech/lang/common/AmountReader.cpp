@@ -57,7 +57,8 @@ void sayAmount(NLPE_Context* c, DLSTTS* s, const AmountPieces& a, const AmountRu
 void sayDecimalDigits(NLPE_Context* c, DLSTTS* s, const std::string& fraction, bool spellZeros,
                       const std::string& digitKey, const std::function<void(const std::string&)>& number) {
   std::size_t z = 0;
-  if (spellZeros) {
+  // Past the cents every digit counts: "1.005" is not "1.05".
+  if (spellZeros || fraction.size() > 2) {
     for (; z < fraction.size() && fraction[z] == '0'; ++z) spellZero(c, s);
   }
   const std::string rest = fraction.substr(z);

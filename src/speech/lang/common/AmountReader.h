@@ -42,7 +42,8 @@ void sayAmount(NLPE_Context* context, DLSTTS* dlstts, const AmountPieces& amount
 // ones below it all zero.
 bool roundMillions(const std::string& whole);
 
-// Decimals after their separator: with spellZeros each leading zero spelt as the letter "0"; then more than
+// Decimals after their separator: with spellZeros, or past two digits, each leading zero spelt as the letter
+// "0"; then more than
 // three digits one by one ("P#NU#ZERO", else digitKey + "0" + the digit, number words), fewer as a number.
 void sayDecimalDigits(NLPE_Context* context, DLSTTS* dlstts, const std::string& fraction, bool spellZeros,
                       const std::string& digitKey, const std::function<void(const std::string&)>& number);

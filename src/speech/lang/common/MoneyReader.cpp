@@ -1,5 +1,8 @@
 #include "lang/common/MoneyReader.h"
 
+#include <algorithm>
+
+#include "lang/common/Frames.h"
 #include "lang/common/Piece.h"
 #include "nlp/nlpe/Says.h"
 
@@ -17,6 +20,20 @@ void sayDecimalSign(bool cents, bool hasInteger, char separator, std::string& de
   } else if (separator || rules.decimalWithoutSeparator) {
     say("P#DECIMAL", rules.wordNature);
   }
+}
+
+void spellZerosPastCents(NLPE_Context* c, DLSTTS* s, bool cents, std::string& decimals,
+                         const std::function<void()>& zero) {
+  if (!cents || decimals.size() <= 2) return;
+  const std::size_t zeros = std::min(decimals.find_first_not_of('0'), decimals.size());
+  for (std::size_t i = 0; i < zeros; ++i) {
+    if (zero) {
+      zero();
+    } else {
+      spellZero(c, s);
+    }
+  }
+  decimals.erase(0, zeros);
 }
 
 void sayMoneyInteger(const std::string& integer, bool cents, const std::string& currencyKey,

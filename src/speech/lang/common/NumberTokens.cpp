@@ -34,7 +34,7 @@ int readAmount(NLPE_Context* c, DLSTTS* s, NLPE_WordIn* wi, const std::function<
   if (!n.integer.present && !n.decimals.present) return 1;
   if (n.currency.present) wi->type = 9;
   n.separator = decimalSeparator(wi, n.decimals);
-  if (wi->text && wi->text[0] == '-' && (n.currency.present || n.unit.present)) lang::say(c, s, "P#CU#MINUS");
+  if (lang::minusBeforeFigure(wi->text) && (n.currency.present || n.unit.present)) lang::say(c, s, "P#CU#MINUS");
   say(n);
   return 0;
 }

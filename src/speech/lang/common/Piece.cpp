@@ -72,6 +72,14 @@ std::vector<Piece> piecesOrRuns(NLPE_Context* c, const NLPE_WordIn* wi, const in
   return out;
 }
 
+bool minusBeforeFigure(const char* text) {
+  for (const char* at = text; at && *at; ++at) {
+    if (*at == '-') return true;
+    if ((*at >= '0' && *at <= '9') || *at == '.' || *at == ',') return false;
+  }
+  return false;
+}
+
 bool atOrAfter(const Piece& a, const Piece& b) { return a.present && b.present && a.start >= b.start; }
 
 bool isDigit(const NLPE_Context* c, char ch) {

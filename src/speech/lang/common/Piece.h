@@ -55,6 +55,10 @@ std::array<Piece, N> piecesOrRuns(NLPE_Context* context, const NLPE_WordIn* toke
   return out;
 }
 
+// Whether the token's text writes a minus before its figure: first ("-$5") or after a currency sign written
+// before it ("$-5", "$ -.50").
+bool minusBeforeFigure(const char* text);
+
 // Whether a stands at or after b, both present.
 bool atOrAfter(const Piece& a, const Piece& b);
 

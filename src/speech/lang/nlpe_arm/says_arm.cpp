@@ -138,7 +138,7 @@ int sayNumber_arm(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
         second = piece(c, wi, 5);
   if (before.present) wi->type = 9;
   const char separator = decimalSeparator(wi, decimals);
-  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  if (lang::minusBeforeFigure(wi->text) && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
   sayNum_arm(c, s,
              {lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second, separator});
   return 0;

@@ -185,7 +185,7 @@ int sayNumber_cas(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
     gender = getGenderCAS(wi->next->text);
   }
   const char separator = decimalSeparator(wi, decimals);
-  if (wi->text && wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  if (lang::minusBeforeFigure(wi->text) && (before.present || after.present)) say(c, s, "P#CU#MINUS", kNumberWord);
   sayNum_cas(c, s, wi,
              {lang::digitsOnly(c, integer.text), lang::digitsOnly(c, decimals.text), before, after, second, separator},
              gender, mode);

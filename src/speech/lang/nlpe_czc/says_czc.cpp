@@ -222,7 +222,7 @@ int sayNumber_czc(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   a.second = piece(c, wi, 5);
   a.separator = decimalSeparator(wi, decimals);
   // A negative amount or measure keeps its sign, as in the other languages: without it -12 € is 12 €.
-  if (wi->text && wi->text[0] == '-' && (a.currency.present || a.unit.present)) say(c, s, "P#CU#MINUS", kNumberWord);
+  if (lang::minusBeforeFigure(wi->text) && (a.currency.present || a.unit.present)) say(c, s, "P#CU#MINUS", kNumberWord);
   sayNumberSign(c, s, a.currency);
   a.gender = a.unit.present               ? getGenderCZC(a.unit.text.c_str())
              : a.second.present           ? getGenderCZC(a.second.text.c_str())

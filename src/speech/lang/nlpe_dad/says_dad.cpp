@@ -292,7 +292,8 @@ int MoneyInteger_dad(DLSTTS* s, NLPE_Context* c, const NumberItem& a) {
 int DecimalPart_dad(DLSTTS* s, NLPE_Context* c, const NumberItem& a, const std::string& decimal, bool subUnit) {
   const std::size_t length = decimal.size();
   std::size_t zeros = 0;
-  if (!subUnit) {
+  // Past the cents every digit counts: "1.005" is not "1.05".
+  if (!subUnit || length > 2) {
     while (zeros < decimal.size() && decimal[zeros] == '0') {
       saySpellLetter(s, c, '0', false);
       ++zeros;
@@ -394,7 +395,7 @@ int sayNumberItem_dad(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, const NumberR
   a.integer = sayPiece_dad(c, wi, kInteger, kInteger);
   a.unit = sayPiece_dad(c, wi, kUnit, -1);
   a.decimal = sayPiece_dad(c, wi, kDecimal, -1);
-  if (wi->text && wi->text[0] == '-' && (!a.currency.empty() || !a.currencyAfter.empty())) {
+  if (lang::minusBeforeFigure(wi->text) && (!a.currency.empty() || !a.currencyAfter.empty())) {
     sayKey_dad(s, c, "P#CU#MINUS");
   }
   if (!a.currency.empty()) wi->type = 9;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/support/BBANSI.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/Piece.h"
 #include "lang/common/SayKey.h"
 #include "lang/nlpe_enu/nlpe_enu.h"
@@ -453,10 +454,14 @@ int sayNum_enu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const EnuNumberParts& 
     currency.clear();
   }
   const bool magnitude = p.magnitude != nullptr;
+  // An amount of nothing at all is still said: zero and its currency ("$0", "$0.00", "0 $").
+  const bool zeroAmount = hasCurrency && !numberSign && allZeros(integer) && (!hasDecimals || allZeros(decimals));
   if (hasInteger) {
     const int mode = p.ordinal ? 1 : 0;
     // An amount of no dollars says none, but the number a number sign marks is said whatever it is ("#0").
-    if (!hasCurrency || numberSign || integer != "0") {
+    if (zeroAmount) {
+      spell(c, s, "0");
+    } else if (!hasCurrency || numberSign || integer != "0") {
       if (integer[0] == '0') {
         spell(c, s, integer);
       } else {
@@ -464,7 +469,7 @@ int sayNum_enu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const EnuNumberParts& 
       }
     }
     if (hasCurrency && (!magnitude || !hasDecimals || valueOf(decimals) == 0)) {
-      const std::string stripped = withoutLeadingZeros(integer);
+      const std::string stripped = zeroAmount ? std::string("0") : withoutLeadingZeros(integer);
       char reversed[13] = {};
       sayNumRevert(stripped.c_str(), reversed);
       MoneyInteger_enu(arena, c, s, stripped.c_str(), reversed, hasDecimals ? decimals.c_str() : nullptr, p.magnitude,
@@ -485,6 +490,7 @@ int sayNum_enu(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const EnuNumberParts& 
   } else if (hasCurrency && !magnitude) {
     if (!allZeros(integer)) say(c, s, "P#CU#COMA", 39);
     if (decimals.size() == 1) decimals += '0';
+    lang::spellZerosPastCents(c, s, true, decimals);
     separatorWords = false;
   }
   if (separatorWords) {
@@ -534,7 +540,7 @@ int sayNumber_enu(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   }
   p.following = wi->next && wi->next->text ? wi->next->text[0] : 0;
   if (pieces[3].present) wi->type = kKindAmount;
-  if (wi->text && wi->text[0] == '-' && (pieces[3].present || pieces[4].present)) say(c, s, "P#CU#MINUS", kNumber);
+  if (lang::minusBeforeFigure(wi->text) && (pieces[3].present || pieces[4].present)) say(c, s, "P#CU#MINUS", kNumber);
   if (!NumberInit_enu(c->layerArena, c, s, p)) sayNum_enu(c->layerArena, c, s, p);
   return 0;
 }

@@ -307,7 +307,8 @@ int sayNumber_fif(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
                               std::strcmp(last, "P#MATH#:") == 0);
   char following = firstOfNext(wi);
   if (following && isDigit(c, following)) following = 0;
-  if (wi->text[0] == '-' && (p.currency.present || p.unit.present)) make(c, s, "P#CU#MINUS", kNumberWord);
+  if (lang::minusBeforeFigure(wi->text) && (p.currency.present || p.unit.present))
+    make(c, s, "P#CU#MINUS", kNumberWord);
   sayNum_fif(c, s, wi, p, afterDivision ? 'd' : following, afterDivision);
   return 0;
 }

@@ -282,7 +282,7 @@ int Reader::number() {
   const Piece integer = pieceOf(c, wi, 0), decimals = pieceOf(c, wi, 2), ordinal = pieceOf(c, wi, 4),
               currency = pieceOf(c, wi, 6), unit = pieceOf(c, wi, 8), second = pieceOf(c, wi, 10);
   pieceOf(c, wi, 12);
-  if (wi->text[0] == '-' && (currency.present || unit.present)) say("P#CU#MINUS", kNum);
+  if (lang::minusBeforeFigure(wi->text) && (currency.present || unit.present)) say("P#CU#MINUS", kNum);
   if (currency.present) wi->type = kKindMoney;
   sayNum_frf({integer.text, decimals.text, currency.text, second.text, unit.text, ordinal.present, decimals.present,
               lang::decimalSeparatorInText(wi, decimals)});

@@ -105,6 +105,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   }
   if (decimals.empty()) return;
   lang::sayDecimalSign(currency && !magnitude, !integer.empty(), n.separator, decimals, {0, 0}, lang::sayerOf(c, s));
+  lang::spellZerosPastCents(c, s, currency && !magnitude, decimals);
   DecimalPart_ged(c, s, wi, decimals, currency && !magnitude, currency || magnitude);
 
   if (currency) {

@@ -338,7 +338,8 @@ void sayAmountRest_iti(const SaysAmount& a, const AmountSteps& steps) {
   const bool cents = money && a.word.empty();
   lang::sayDecimalSign(cents, hasInteger, a.separator, d, {},
                        [&](const std::string& key, std::uint8_t nature) { return steps.say(key, nature) ? 1 : 0; });
-  steps.readDecimals(d, cents);
+  // Past the cents every digit counts: their leading zeros are read as a plain number's.
+  steps.readDecimals(d, cents && d.size() <= 2);
   if (money) {
     MoneyDecimalPart_iti(a, d, signKey, steps);
   } else if (!a.unit.empty()) {
@@ -376,7 +377,7 @@ SaysAmount amountOf_iti(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi) {
   a.unit = unit.text;
   a.word = word.text;
   a.separator = lang::decimalSeparatorInText(wi, decimals);
-  if (wi->text[0] == '-' && (sign.present || unit.present)) lang::say(c, s, "P#CU#MINUS", kNum);
+  if (lang::minusBeforeFigure(wi->text) && (sign.present || unit.present)) lang::say(c, s, "P#CU#MINUS", kNum);
   return a;
 }
 

@@ -84,6 +84,7 @@ void sayNum(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, NumberPieces n) {
   if (decimals.empty() || (decimalValue == 0 && currency)) return;
   std::string part = decimals;
   lang::sayDecimalSign(currency && !magnitude, !integer.empty(), n.separator, part, {0, 0}, lang::sayerOf(c, s));
+  lang::spellZerosPastCents(c, s, currency && !magnitude, part);
   const std::size_t zeros = currency && !magnitude ? 0 : lang::spellLeadingZeros(c, s, part);
   if (part.size() < 4) {
     sayNumtoPho_non(c->layerArena, c, s, part.c_str() + zeros, lang::following(wi), 0);

@@ -347,7 +347,7 @@ int sayNumberWith_poe(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, PoeNumberRead
   const auto at = [&](int entry) { return lang::pieceAt(c, wi, entry, false, lang::Unmatched::WholeChunk); };
   const lang::Piece integer = at(0), decimals = at(2), suffix = at(4), currency = at(6), unit = at(8),
                     multiplier = at(10);
-  if (wi->text[0] == '-' && (currency.present || unit.present)) say(c, s, "P#CU#MINUS", 0);
+  if (lang::minusBeforeFigure(wi->text) && (currency.present || unit.present)) say(c, s, "P#CU#MINUS", 0);
   number(c, s, integer.c_str(), decimals.c_str(), suffix.c_str(), currency.c_str(), unit.c_str(), multiplier.c_str(),
          lang::decimalSeparator(wi, decimals));
   return 0;

@@ -10,6 +10,7 @@
 #include "lang/common/KeyReader.h"
 #include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
+#include "lang/common/NumberTokens.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/SayKey.h"
 #include "lang/nlpe_pop/nlpe_pop.h"
@@ -271,6 +272,7 @@ void sayNum(NLPE_Context* c, DLSTTS* s, const NumberParts& in) {
   std::string cents = p.decimal.text;
   lang::sayDecimalSign(p.symbol.present && !p.code.present, p.integer.present, p.separator, cents, {},
                        [&r](const std::string& key, std::uint8_t nature) { return r.say(key, nature); });
+  lang::spellZerosPastCents(c, s, p.symbol.present && !p.code.present, cents);
   std::size_t lead = 0;
   if (!p.symbol.present || p.code.present) {
     for (; lead < cents.size() && cents[lead] == '0'; ++lead) letterZero(c, s);
@@ -325,8 +327,11 @@ int sayNumber_pop(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
         break;
       }
     }
+  } else if (!p.integer.present) {
+    // Decimals without a whole part (",5") still say their separator.
+    p.separator = lang::chunkDecimalSeparator(c, wi, p.decimal);
   }
-  if (wi->text && wi->text[0] == '-' && (p.symbol.present || p.unit.present)) pop::say(c, s, "P#CU#MINUS", 41);
+  if (lang::minusBeforeFigure(wi->text) && (p.symbol.present || p.unit.present)) pop::say(c, s, "P#CU#MINUS", 41);
   sayNum(c, s, p);
   return 0;
 }

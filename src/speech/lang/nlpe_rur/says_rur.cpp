@@ -10,6 +10,7 @@
 #include "core/support/BBANSI.h"
 #include "lang/common/DateReader.h"
 #include "lang/common/KeyReader.h"
+#include "lang/common/MoneyReader.h"
 #include "lang/common/NumberSteps.h"
 #include "lang/common/PhoneReader.h"
 #include "lang/common/Piece.h"
@@ -261,6 +262,7 @@ void SignDecimal_rur(Reader& r, const Amount& a, std::string& fraction) {
   if (a.currency.present && !a.multiplier.present) {
     r.say("P#CU#COMA", 41);
     if (fraction.size() == 1) fraction += '0';
+    lang::spellZerosPastCents(r.c, r.s, true, fraction, [&r] { r.say("P#NU#ZERO", 41); });
   } else if (a.separator == '.' || a.separator == ',') {
     const std::int64_t u = a.whole % 10, t = a.whole / 10 % 10;
     r.say(!a.integer.present ? "P#NU#COMAP"
@@ -392,7 +394,7 @@ int sayNumber_rur(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
       }
     }
   }
-  if (wi->text && wi->text[0] == '-' && (a.currency.present || a.unit.present)) r.say("P#CU#MINUS", 41);
+  if (lang::minusBeforeFigure(wi->text) && (a.currency.present || a.unit.present)) r.say("P#CU#MINUS", 41);
   a.next = nextText(wi);
   return sayNum_rur(r, a);
 }

@@ -362,7 +362,7 @@ int sayNumberWith_sps(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* wi, SpsNumberRead
       if (wi->text[at] == ',' || wi->text[at] == '.') separator = wi->text[at];
     }
   }
-  if (wi->text[0] == '-' && (before.present || after.present)) say(c, s, "P#CU#MINUS");
+  if (lang::minusBeforeFigure(wi->text) && (before.present || after.present)) say(c, s, "P#CU#MINUS");
   if (before.present) wi->type = 9;
   number(c->layerArena, c, s, p[0].c_str(), decimals.c_str(), before.c_str(), p[2].c_str(), p[5].c_str(), after.c_str(),
          separator, '_');

@@ -220,6 +220,7 @@ int sayNum_sws(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTex
   if (valueOf(decimals) == 0 && !integer.empty() && before) return 0;
   sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNumberWord, kSeparatorWord},
                  sayerOf(c, s));
+  spellZerosPastCents(c, s, before && !hasScale, decimals);
   DecimalPart_sws(arena, c, s, decimals.c_str(), before ? money.c_str() : nullptr, scale);
   if (before) return MoneyDecimalPart_sws(arena, c, s, decimals.c_str(), money.c_str(), scale);
   if (after) make(c, s, "P#CU#" + lowered(c, currencyAfter), 0);
@@ -231,7 +232,7 @@ int sayNumber_sws(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!s || !c || !wi || !wi->text) return 1;
   auto [suffix, before, after, integer, scale, decimals, extra] = piecesOrRuns(c, wi, {0, 1, 2, 3, 4, 5, 6}, 0);
   if (!wi->match) integer = pieceAt(c, wi, 0, false, Unmatched::WholeText);
-  const bool negative = wi->text[0] == '-';
+  const bool negative = lang::minusBeforeFigure(wi->text);
   if (before.present) wi->type = 9;
   const char separator = chunkDecimalSeparator(c, wi, decimals);
   const char next = firstOfNext(wi);

@@ -246,6 +246,7 @@ void sayNum_tut(X_FIFO* arena, NLPE_Context* c, DLSTTS* s, const char* integerTe
   if (valueOf(decimals) == 0 && !integer.empty() && before) return;
   sayDecimalSign(before && !hasScale, !integer.empty(), separator, decimals, {kNumberWord, kSeparatorWord},
                  sayerOf(c, s));
+  spellZerosPastCents(c, s, before && !hasScale, decimals);
   decimalPart(arena, c, s, decimals, before, hasScale);
   if (before && hasScale) {
     make(c, s, "P#CU#" + lowered(c, scale), 0);
@@ -264,7 +265,7 @@ int sayNumber_tut(DLSTTS* s, NLPE_Context* c, NLPE_WordIn* token) {
   if (!wi->match) integer = pieceAt(c, wi, 0, false, Unmatched::WholeText);
   if (before.present) wi->type = 9;
   const char separator = chunkDecimalSeparator(c, wi, decimals);
-  if (wi->text[0] == '-' && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNumberWord);
+  if (lang::minusBeforeFigure(wi->text) && (before.present || after.present)) make(c, s, "P#CU#MINUS", kNumberWord);
   sayNum_tut(c->layerArena, c, s, integer.text.c_str(), decimals.present ? decimals.text.c_str() : nullptr,
              before.present ? before.text.c_str() : nullptr, suffix.text.c_str(), scale.text.c_str(),
              after.present ? after.text.c_str() : nullptr, separator, firstOfNext(wi));
