@@ -391,11 +391,15 @@ TEST_F(RunEditCommandTest, TheAddForm) {
   EXPECT_EQ(value("ascent", added), value("ascent", 2));
   EXPECT_EQ(sqlInt(db(), ("SELECT official FROM run WHERE runID=" + std::to_string(added)).c_str()), 0);
 
-  r = script("launch\ntab 3\nrow 0 0\nrow 0 0\ntap Add/Edit\nrow 0 0\ndump\ntap Save\n");
+  // Every picker of the form opened and left with Back: the run is saved with no edited flag.
+  std::string visits;
+  for (const int row : {0, 1, 2, 3, 5, 6, 7, 8}) visits += "row 0 " + std::to_string(row) + "\nback\n";
+  r = script("launch\ntab 3\nrow 0 0\nrow 0 0\ntap Add/Edit\nrow 0 0\ndump\n" + visits + "tap Save\n");
   ASSERT_EQ(r.status, 0) << r.out;
   const int zero = sqlInt(db(), "SELECT max(runID) FROM run");
   EXPECT_EQ(zero, added + 1);
   EXPECT_EQ(value("distance", zero), 0);
+  EXPECT_EQ(value("maxSpeed", zero), 0);
   EXPECT_EQ(flags(zero), 0);
 }
 

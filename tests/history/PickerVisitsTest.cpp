@@ -122,7 +122,8 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       if (turn) EXPECT_TRUE(driver_.spin(t->picker(), 1, t->picker()->selectedRowInComponent(1) + 10));
       seen.wheels = t->time();
     } else if (auto* d = dynamic_cast<DatePickerVC*>(picker)) {
-      seen = {d->textField()->text(), d->dateFormatter().stringFromDate(ns::Date::dateWithTimeIntervalSince1970(shown))};
+      seen = {d->textField()->text(),
+              d->dateFormatter().stringFromDate(ns::Date::dateWithTimeIntervalSince1970(shown))};
       if (turn) EXPECT_TRUE(driver_.spinDate(d->picker(), d->date().dateByAddingTimeInterval(60)));
       seen.wheels = d->date().timeIntervalSince1970();
     } else {
@@ -175,7 +176,9 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       const auto flags = run("runEditFlags");
       const auto editor = [runID] { return RoutesRunVC::initEditRun(runID); };
       const auto cmd = [](std::int32_t c) { return ui::IndexPath{0, c}; };
-      all.push_back({"start time", editor, cmd(0),
+      all.push_back({"start time",
+                     editor,
+                     cmd(0),
                      [runID](double v) {
                        SQLStatement stmt("UPDATE run SET startTime=?, runEditFlags=0 WHERE runID=?");
                        stmt.bindNSDate(ns::Date::dateWithTimeIntervalSince1970(v));
@@ -186,9 +189,11 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
                        return number(ns::format(
                            "SELECT (julianday(startTime) - 2440587.5) * 86400 FROM run WHERE runID=%d", runID));
                      },
-                     flags, [](double v) { return v; }, {1304233200.75, 946684799.0}});
-      all.push_back({"run time", editor, cmd(1), putRun("runTime"), run("runTime"), flags, [](double v) { return v; },
-                     times});
+                     flags,
+                     [](double v) { return v; },
+                     {1304233200.75, 946684799.0}});
+      all.push_back(
+          {"run time", editor, cmd(1), putRun("runTime"), run("runTime"), flags, [](double v) { return v; }, times});
       all.push_back({"stopped time", editor, cmd(2), putRun("stoppedTime"), run("stoppedTime"), flags,
                      [](double v) { return v; }, times});
       const auto major = [measure](double m) { return DistanceMajor(measure, m); };
@@ -197,27 +202,40 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       all.push_back({"distance", editor, cmd(3), putRun("distance"), run("distance"), flags, major, distances});
       const auto activity = Activity::activityWithID(Activity::selectedActivityID());
       if (activity && activity->speedBased()) {
-        all.push_back({"fastest speed", editor, cmd(5),
+        all.push_back({"fastest speed",
+                       editor,
+                       cmd(5),
                        [runID](double v) {
                          Run::setMaxSpeed_minPace_forRun(v, ComputePaceFromSpeed(v), runID);
                          SQLStatement::executeWithSQLFormat("UPDATE run SET runEditFlags=0 WHERE runID=%d", runID);
                        },
-                       run("maxSpeed"), flags, [measure](double v) { return SpeedMajor(measure, v); },
+                       run("maxSpeed"),
+                       flags,
+                       [measure](double v) { return SpeedMajor(measure, v); },
                        {0, 999.99 / SpeedMajor(measure, 1), 999.99 * mile / 3600, 10.0558}});
       } else {
-        all.push_back({"fastest pace", editor, cmd(5),
+        all.push_back({"fastest pace",
+                       editor,
+                       cmd(5),
                        [runID](double v) {
                          Run::setMaxSpeed_minPace_forRun(ComputeSpeedFromPace(v), v, runID);
                          SQLStatement::executeWithSQLFormat("UPDATE run SET runEditFlags=0 WHERE runID=%d", runID);
                        },
-                       run("minPace"), flags, [measure](double v) { return PaceMajor(measure, v); },
+                       run("minPace"),
+                       flags,
+                       [measure](double v) { return PaceMajor(measure, v); },
                        {0, maxTime / PaceMajor(measure, 1), maxTime / 1000, 0.754}});
       }
       const auto minor = [measure](double m) { return DistanceMinor(measure, m); };
       const std::vector<double> climbs = {0, 99999 / DistanceMinor(measure, 1), 99999, 12.3456};
       all.push_back({"ascent", editor, cmd(6), putRun("ascent"), run("ascent"), flags, minor, climbs});
       all.push_back({"descent", editor, cmd(7), putRun("descent"), run("descent"), flags, minor, climbs});
-      all.push_back({"energy", editor, cmd(8), putRun("calories"), run("calories"), flags,
+      all.push_back({"energy",
+                     editor,
+                     cmd(8),
+                     putRun("calories"),
+                     run("calories"),
+                     flags,
                      [](double kcal) { return gAppUseCalories ? kcal : kcal * gKilojoulesPerCalorie; },
                      {0, gAppUseCalories ? 99999 : 99999 / gKilojoulesPerCalorie, 99999, 50.5}});
     }
@@ -226,12 +244,13 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       // The route's official distance and time, kept by Save.
       const std::int32_t routeID = Route::
           addRouteWithName_bmwEnabled_competitorsEnabled_showMapIcons_showGraphsIcons_officialEnabled_officialDistance_officialRunTime_useOfficialDistance(
-              ns::format("Loop %d", static_cast<int>(number("SELECT count(*) FROM route"))), false, false, false,
-              false, true, 0, 0, false);
+              ns::format("Loop %d", static_cast<int>(number("SELECT count(*) FROM route"))), false, false, false, false,
+              true, 0, 0, false);
       const auto routeScreen = [routeID] { return std::make_shared<RouteVC>(routeID, -1, false, false); };
       const auto saveRoute = [](ui::TableViewController* screen) { static_cast<RouteVC*>(screen)->saveAndExit(); };
       const auto route = [routeID](const char* column) {
-        return [routeID, column] { return number(ns::format("SELECT %s FROM route WHERE routeID=%d", column, routeID)); };
+        return
+            [routeID, column] { return number(ns::format("SELECT %s FROM route WHERE routeID=%d", column, routeID)); };
       };
       const auto putRoute = [routeID](const char* column) {
         return [routeID, column](double v) {
@@ -242,22 +261,37 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       const auto app = [](double m) { return DistanceMajor(gAppDistanceMeasure, m); };
       const std::vector<double> appDistances = {0, 999.99 / DistanceMajor(gAppDistanceMeasure, 1),
                                                 999.99 * nauticalMile, 1234.5678};
-      all.push_back({"route distance", routeScreen, {2, 1}, putRoute("officialDistance"), route("officialDistance"),
-                     none, app, appDistances, saveRoute});
-      all.push_back({"route time", routeScreen, {2, 2}, putRoute("officialTime"), route("officialTime"), none,
-                     [](double v) { return v; }, times, saveRoute});
+      all.push_back({"route distance",
+                     routeScreen,
+                     {2, 1},
+                     putRoute("officialDistance"),
+                     route("officialDistance"),
+                     none,
+                     app,
+                     appDistances,
+                     saveRoute});
+      all.push_back({"route time",
+                     routeScreen,
+                     {2, 2},
+                     putRoute("officialTime"),
+                     route("officialTime"),
+                     none,
+                     [](double v) { return v; },
+                     times,
+                     saveRoute});
 
       // The settings, each a global and its column.
       const auto setting = [](double* global, const char* column) {
-        return std::make_pair([global, column](double v) {
-          *global = v;
-          SettingsStore(column);
-        },
-                              [global, column] {
-                                const double v = number(ns::format("SELECT %s FROM settings WHERE key=1", column));
-                                EXPECT_EQ(v, *global) << column;
-                                return v;
-                              });
+        return std::make_pair(
+            [global, column](double v) {
+              *global = v;
+              SettingsStore(column);
+            },
+            [global, column] {
+              const double v = number(ns::format("SELECT %s FROM settings WHERE key=1", column));
+              EXPECT_EQ(v, *global) << column;
+              return v;
+            });
       };
       auto [putDistance, distance] = setting(&gNewRouteOfficialDistance, "newRouteOfficialDistance");
       all.push_back({"new route distance", [] { return std::make_shared<SettingsVC>(); },
@@ -266,21 +300,42 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       all.push_back({"new route time", [] { return std::make_shared<SettingsVC>(); }, SettingsVC().indexPathForCmd(13),
                      putTime, time, none, same, times});
       auto [putWeight, weight] = setting(&gWeight, "weight");
-      all.push_back({"weight", [] { return std::make_shared<SettingsWeightVC>(); }, {0, 0}, putWeight, weight, none,
+      all.push_back({"weight",
+                     [] { return std::make_shared<SettingsWeightVC>(); },
+                     {0, 0},
+                     putWeight,
+                     weight,
+                     none,
                      [](double kg) { return gAppWeightMeasure == 0 ? kg / kKilogramsInPound : kg; },
                      {0, gAppWeightMeasure == 0 ? 999 * kKilogramsInPound : 999, 999, 70.31}});
       auto [putSaver, saver] = setting(&gBatterySaverTime, "batterySaverTime");
-      all.push_back({"battery saver", [] { return std::make_shared<SettingsAdvancedVC>(); }, {0, 6}, putSaver, saver,
-                     none, same, times});
+      all.push_back({"battery saver",
+                     [] { return std::make_shared<SettingsAdvancedVC>(); },
+                     {0, 6},
+                     putSaver,
+                     saver,
+                     none,
+                     same,
+                     times});
       auto [putLimit, limit] = setting(&gBadGPSTimeTimeLimit, "badGPSTimeTimeLimit");
-      all.push_back({"bad GPS time limit", [] { return std::make_shared<SettingsBadGPSTimeVC>(); }, {0, 1}, putLimit,
-                     limit, none, same, times});
-      all.push_back({"bad GPS percentage", [] { return std::make_shared<SettingsBadGPSTimeVC>(); }, {0, 2},
+      all.push_back({"bad GPS time limit",
+                     [] { return std::make_shared<SettingsBadGPSTimeVC>(); },
+                     {0, 1},
+                     putLimit,
+                     limit,
+                     none,
+                     same,
+                     times});
+      all.push_back({"bad GPS percentage",
+                     [] { return std::make_shared<SettingsBadGPSTimeVC>(); },
+                     {0, 2},
                      [](double v) {
                        gBadGPSTimePercentTime = static_cast<std::int32_t>(v);
                        SettingsStore("badGPSTimePercentTime");
                      },
-                     [] { return number("SELECT badGPSTimePercentTime FROM settings WHERE key=1"); }, none, same,
+                     [] { return number("SELECT badGPSTimePercentTime FROM settings WHERE key=1"); },
+                     none,
+                     same,
                      {0, 99, 100, 150}});
     }
 
@@ -303,27 +358,67 @@ class PickerVisitsTest : public LaunchedScreensTest, public ::testing::WithParam
       const std::string of = type == kCycleType ? " (cycle)" : " (run)";
       const std::int32_t m = gAppDistanceMeasure;
       if (type == kCycleType)
-        all.push_back({"maximum speed" + of, typeScreen, {0, 0}, putType("maxSpeed"), column("maxSpeed"), modified,
+        all.push_back({"maximum speed" + of,
+                       typeScreen,
+                       {0, 0},
+                       putType("maxSpeed"),
+                       column("maxSpeed"),
+                       modified,
                        [](double v) { return SpeedMajor(gAppDistanceMeasure, v); },
                        {0, 999.99 / SpeedMajor(m, 1), 999.99 * mile / 3600, 4.4704}});
       else
         // Under 0.1 m/s a speed has no pace, shown as 0:00; 447.04 m/s is 3.6 s a mile.
-        all.push_back({"minimum pace" + of, typeScreen, {0, 0}, putType("maxSpeed"), column("maxSpeed"), modified,
+        all.push_back({"minimum pace" + of,
+                       typeScreen,
+                       {0, 0},
+                       putType("maxSpeed"),
+                       column("maxSpeed"),
+                       modified,
                        [](double v) {
                          const double pace = ComputePaceFromSpeed(v);
                          return pace == kNoPace ? 0 : PaceMajor(gAppDistanceMeasure, pace);
                        },
                        {0, 0.05, 0.2, 1 / 0.754, 4.4704, 999.99 * mile / 3600}});
-      all.push_back({"rate time" + of, typeScreen, {0, 1}, putType("rateTimeThreshold"),
-                     column("rateTimeThreshold"), modified, same, times});
-      all.push_back({"rate distance" + of, typeScreen, {0, 2}, putType("rateDistanceThreshold"),
-                     column("rateDistanceThreshold"), modified, same, {0, 999, 1500, 12.5}});
-      all.push_back({"stopped time" + of, typeScreen, {0, 3}, putType("stoppedTimeThreshold"),
-                     column("stoppedTimeThreshold"), modified, same, times});
-      all.push_back({"stopped distance" + of, typeScreen, {0, 4}, putType("stoppedDistanceThreshold"),
-                     column("stoppedDistanceThreshold"), modified, same, {0, 99, 150, 25.5}});
-      all.push_back({"cull distance" + of, typeScreen, {0, 5}, putType("maxABDistance"), column("maxABDistance"),
-                     modified, same, {0, 999, 1500, 12.5}});
+      all.push_back({"rate time" + of,
+                     typeScreen,
+                     {0, 1},
+                     putType("rateTimeThreshold"),
+                     column("rateTimeThreshold"),
+                     modified,
+                     same,
+                     times});
+      all.push_back({"rate distance" + of,
+                     typeScreen,
+                     {0, 2},
+                     putType("rateDistanceThreshold"),
+                     column("rateDistanceThreshold"),
+                     modified,
+                     same,
+                     {0, 999, 1500, 12.5}});
+      all.push_back({"stopped time" + of,
+                     typeScreen,
+                     {0, 3},
+                     putType("stoppedTimeThreshold"),
+                     column("stoppedTimeThreshold"),
+                     modified,
+                     same,
+                     times});
+      all.push_back({"stopped distance" + of,
+                     typeScreen,
+                     {0, 4},
+                     putType("stoppedDistanceThreshold"),
+                     column("stoppedDistanceThreshold"),
+                     modified,
+                     same,
+                     {0, 99, 150, 25.5}});
+      all.push_back({"cull distance" + of,
+                     typeScreen,
+                     {0, 5},
+                     putType("maxABDistance"),
+                     column("maxABDistance"),
+                     modified,
+                     same,
+                     {0, 999, 1500, 12.5}});
     }
     return all;
   }
