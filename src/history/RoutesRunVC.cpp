@@ -937,6 +937,8 @@ void RoutesRunVC::chooseVC_setSelectionForRow(ChooseVC* chooseVC, int row) {
       showAlert(LocStr("NoStopDetectionDataTitle"), LocStr("NoStopDetectionDataMessage"));
       return;
     }
+    // The choice already made changes nothing: recomputed, the times would lose their hand-edited marks.
+    if ((row == 0) == Run::getStopDetection(runID_)) return;
     Run::setStopDetection_forRun(row == 0, runID_);
     double runTime = 0, stoppedTime = 0;
     if (!Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, runID_)) return;

@@ -108,15 +108,13 @@ TEST_F(ScreensTest, ChoiceListMarksTellsAndLeaves) {
   EXPECT_TRUE(nav->transitions().back().animated);
   ns::RunLoop::main().runUntilIdle();
 
-  // The row already chosen, or Back, leaves the list and tells the delegate nothing: no change to store.
-  for (const bool back : {false, true}) {
-    auto again = std::make_shared<ChooseVC>(&items, "Units", true);
-    nav->pushViewController_animated(again, false);
-    ASSERT_TRUE(back ? driver.tapBack() : driver.selectRow(again->tableView().get(), {0, 2}));
-    EXPECT_EQ(items.taps, (std::vector<int>{2}));
-    EXPECT_EQ(nav->topViewController(), nav->viewControllers()[0].get());
-    ns::RunLoop::main().runUntilIdle();
-  }
+  // Back leaves the list and tells the delegate nothing.
+  auto again = std::make_shared<ChooseVC>(&items, "Units", true);
+  nav->pushViewController_animated(again, false);
+  ASSERT_TRUE(driver.tapBack());
+  EXPECT_EQ(items.taps, (std::vector<int>{2}));
+  EXPECT_EQ(nav->topViewController(), nav->viewControllers()[0].get());
+  ns::RunLoop::main().runUntilIdle();
 
   // Not exclusive: a tap on a selected row clears its mark and the screen stays.
   Items many;

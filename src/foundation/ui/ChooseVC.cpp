@@ -91,10 +91,7 @@ void ChooseVC::tableView_didSelectRowAtIndexPath(ui::TableView* table, const ui:
     applog("ChooseVC didSelectRow", "no row %d", indexPath.row);
     return;
   }
-  // The row already chosen is no change: it closes the list and stores nothing (the stop detection chooser
-  // would recompute a run's times and drop their hand-edited marks).
-  const bool chosen = exclusiveSelection_ && delegate_->chooseVC_selectionForRow(this, indexPath.row);
-  if (!chosen) delegate_->chooseVC_setSelectionForRow(this, indexPath.row);
+  delegate_->chooseVC_setSelectionForRow(this, indexPath.row);
   // One tap may clear other rows' marks.
   const std::int32_t n = rowCount();
   for (const auto& path : table->indexPathsForVisibleRows()) {
