@@ -227,6 +227,9 @@ void ActivityTypeEditVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void ActivityTypeEditVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
+  // Left without a turn the value and `modified` stay: the speed converted to the wheels' unit
+  // and back is not the one stored.
+  if (!picker->turned()) return;
   if (picker == numberPickerVCMaxSpeed_.get()) {
     const double x = picker->doubleValue();
     const double value = x == 0 ? 0 : x * (1.0 / SpeedMajor(gAppDistanceMeasure, 1.0));
@@ -244,15 +247,19 @@ void ActivityTypeEditVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker)
 }
 
 void ActivityTypeEditVC::timePickerVCViewWillAppear(TimePickerVC* picker) {
-  if (picker == timePickerVCMinPace_.get())
-    picker->setTime(PaceMajor(gAppDistanceMeasure, ComputePaceFromSpeed(maxSpeed_)));
-  else if (picker == timePickerVCRateTimeThreshold_.get())
+  if (picker == timePickerVCMinPace_.get()) {
+    // No pace (a speed under 0.1 m/s) shows as 0:00, as its row shows it and as a turn to 0:00 stores it.
+    const double pace = ComputePaceFromSpeed(maxSpeed_);
+    picker->setTime(pace == kNoPace ? 0 : PaceMajor(gAppDistanceMeasure, pace));
+  } else if (picker == timePickerVCRateTimeThreshold_.get()) {
     picker->setTime(rateTimeThreshold_);
-  else if (picker == timePickerVCStoppedTimeThreshold_.get())
+  } else if (picker == timePickerVCStoppedTimeThreshold_.get()) {
     picker->setTime(stoppedTimeThreshold_);
+  }
 }
 
 void ActivityTypeEditVC::timePickerVCViewWillDisappear(TimePickerVC* picker) {
+  if (!picker->turned()) return;
   if (picker == timePickerVCMinPace_.get()) {
     const double t = picker->time();
     const double pace = t == 0 ? 0 : t * (1.0 / PaceMajor(gAppDistanceMeasure, 1.0));

@@ -242,7 +242,8 @@ void RouteVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
 void RouteVC::timePickerVCViewWillAppear(TimePickerVC* picker) { picker->setTime(officialRunTime_); }
 
 void RouteVC::timePickerVCViewWillDisappear(TimePickerVC* picker) {
-  if (std::fabs(picker->time() - officialRunTime_) >= 1) officialRunTime_ = picker->time();
+  // Its wheels hold 99:59:59 at most: closed untouched, a longer official time stays.
+  if (picker->turned() && std::fabs(picker->time() - officialRunTime_) >= 1) officialRunTime_ = picker->time();
 }
 
 bool RouteVC::checkName() {

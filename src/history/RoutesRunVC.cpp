@@ -246,9 +246,10 @@ void RoutesRunVC::configureRunLabelsForCmd_titleLabel_dataLabel(std::int32_t cmd
     }
     case 1:
       title = type ? type->activityTypeLocStrWithFormat("%@TimeLower") : "";
-      value = TimeIntervalFormatter::stringFromTimeInterval_unlimited(runTime_, false);
+      // Unlimited: an imported ride may be longer than 99:59:59, which the limited form shows as 0:00.
+      value = TimeIntervalFormatter::stringFromTimeInterval_unlimited(runTime_, true);
       break;
-    case 2: value = TimeIntervalFormatter::stringFromTimeInterval_unlimited(stoppedTime_, false); break;
+    case 2: value = TimeIntervalFormatter::stringFromTimeInterval_unlimited(stoppedTime_, true); break;
     case 3: value = DistanceMajorString(measure, distance_, false, true, false); break;
     case 4:
       value = speed ? SpeedMajorString(measure, ComputeSpeed(distance_, runTime_), true)
@@ -804,7 +805,7 @@ void RoutesRunVC::datePickerVCViewWillAppear(DatePickerVC* picker) {
 }
 
 void RoutesRunVC::datePickerVCViewWillDisappear(DatePickerVC* picker) {
-  if (picker != datePickerVCStartTime_.get()) return;
+  if (picker != datePickerVCStartTime_.get() || !picker->turned()) return;
   const ns::Date picked = picker->date();
   if (std::fabs(picked.timeIntervalSinceDate(startTime_)) < 1) return;
   startTime_ = picked;
@@ -830,13 +831,13 @@ void RoutesRunVC::numberPickerVCViewWillAppear(NumberPickerVC* picker) {
 }
 
 void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
+  // The wheels round what they are given (a hundredth of a mile is 16 m) and may hold
+  // fewer digits than it: closed untouched, they leave the value and its flag as they were.
+  if (!picker->turned()) return;
   const std::int32_t measure = distanceMeasure();
   const double value = picker->doubleValue();
-  // The wheels round what they are given (a hundredth of a mile is 16 m) and may hold
-  // fewer digits than it: closed untouched, they leave the value as it was.
-  const bool untouched = !picker->turned();
   auto accept = [&](double* field, double newValue, std::int32_t bit) {
-    if (untouched || std::fabs(newValue - *field) < 1) return;
+    if (std::fabs(newValue - *field) < 1) return;
     *field = newValue;
     updateCalories();
     addRunEditFlags(bit);
@@ -849,7 +850,7 @@ void RoutesRunVC::numberPickerVCViewWillDisappear(NumberPickerVC* picker) {
   } else if (picker == numberPickerVCDescent_.get()) {
     accept(&descent_, value / DistanceMinor(measure, 1), kRunEditFlagDescent);
   } else if (picker == numberPickerVCCalories_.get()) {
-    if (!untouched) caloriesAccepted(gAppUseCalories ? value : value / gKilojoulesPerCalorie);
+    caloriesAccepted(gAppUseCalories ? value : value / gKilojoulesPerCalorie);
   } else if (picker == numberPickerVCMaxSpeed_.get()) {
     maxSpeed_ = value == 0 ? 0 : value * (1 / SpeedMajor(measure, 1));
     minPace_ = ComputePaceFromSpeed(maxSpeed_);
@@ -875,10 +876,13 @@ void RoutesRunVC::timePickerVCViewWillAppear(TimePickerVC* picker) {
   else if (picker == timePickerVCStoppedTime_.get())
     picker->setTime(stoppedTime_);
   else if (picker == timePickerVCMinPace_.get())
-    picker->setTime(PaceMajor(distanceMeasure(), minPace_));
+    picker->setTime(minPace_ == kNoPace ? 0 : PaceMajor(distanceMeasure(), minPace_));  // no pace: 0:00
 }
 
 void RoutesRunVC::timePickerVCViewWillDisappear(TimePickerVC* picker) {
+  // The wheels hold 99:59:59 at most and whole seconds: closed untouched, a longer ride
+  // time or a recorded pace stays as it was, its flag too.
+  if (!picker->turned()) return;
   const double value = picker->time();
   if (picker == timePickerVCRunTime_.get()) {
     if (std::fabs(value - runTime_) < 1) return;
@@ -933,6 +937,8 @@ void RoutesRunVC::chooseVC_setSelectionForRow(ChooseVC* chooseVC, int row) {
       showAlert(LocStr("NoStopDetectionDataTitle"), LocStr("NoStopDetectionDataMessage"));
       return;
     }
+    // The choice already made changes nothing: recomputed, the times would lose their hand-edited marks.
+    if ((row == 0) == Run::getStopDetection(runID_)) return;
     Run::setStopDetection_forRun(row == 0, runID_);
     double runTime = 0, stoppedTime = 0;
     if (!Run::computeRunTime_stoppedTime_forRun(&runTime, &stoppedTime, runID_)) return;

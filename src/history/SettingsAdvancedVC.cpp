@@ -270,7 +270,8 @@ void SettingsAdvancedVC::timePickerVCViewWillAppear(TimePickerVC* picker) {
 }
 
 void SettingsAdvancedVC::timePickerVCViewWillDisappear(TimePickerVC* picker) {
-  if (picker != timePickerVCBatterySaver_.get()) return;
+  // Left without a turn, a time past the wheels' 99:59:59 (from an older settings file) stays.
+  if (picker != timePickerVCBatterySaver_.get() || !picker->turned()) return;
   gBatterySaverTime = picker->time();
   SettingsStore("batterySaverTime");
 }
@@ -370,7 +371,7 @@ void SettingsBadGPSTimeVC::timePickerVCViewWillAppear(TimePickerVC* picker) {
 }
 
 void SettingsBadGPSTimeVC::timePickerVCViewWillDisappear(TimePickerVC* picker) {
-  if (picker != timePickerVCTimeLimit_.get()) return;
+  if (picker != timePickerVCTimeLimit_.get() || !picker->turned()) return;
   gBadGPSTimeTimeLimit = picker->time();
   SettingsStore("badGPSTimeTimeLimit");
 }

@@ -368,7 +368,7 @@ void SettingsVC::timePickerVCViewWillAppear(TimePickerVC* picker) {
 }
 
 void SettingsVC::timePickerVCViewWillDisappear(TimePickerVC* picker) {
-  if (picker != timePickerVCNewRouteOfficialRunTime_.get()) return;
+  if (picker != timePickerVCNewRouteOfficialRunTime_.get() || !picker->turned()) return;
   const double seconds = picker->time();
   if (std::fabs(seconds - gNewRouteOfficialRunTime) < 1.0) return;
   gNewRouteOfficialRunTime = seconds;

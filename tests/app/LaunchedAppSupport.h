@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppHost.h"
@@ -17,9 +18,23 @@
 #include "support/TestHost.h"
 #include "ui/Accelerometer.h"
 #include "ui/AlertView.h"
+#include "ui/AnimationEnd.h"
 #include "ui/Application.h"
+#include "ui/TabBarController.h"
+#include "ui/Window.h"
 
 namespace kelvo::test {
+
+// Animations under way, and what their ends start, run their course.
+inline void settleAnimations() {
+  for (int round = 0; round < 10; ++round) {
+    const std::optional<ns::Date> end = ui::pendingAnimationsEnd();
+    if (!end) break;
+    ns::RunLoop::main().runUntil(*end);
+    ns::RunLoop::main().runUntilIdle();
+  }
+  ns::RunLoop::main().runUntilIdle();
+}
 
 class LaunchedAppTest : public ::testing::Test {
  protected:
@@ -62,6 +77,26 @@ class LaunchedAppTest : public ::testing::Test {
   AppHost appHost_;
   KelvoAppDelegate* delegate_ = nullptr;
   std::size_t logMark_ = 0;
+};
+
+// The launched application with the tab shown as the host that presents the screens a test shows; what it
+// presents is dismissed at the end.
+class LaunchedScreensTest : public LaunchedAppTest {
+ protected:
+  void SetUp() override {
+    LaunchedAppTest::SetUp();
+    launch();
+    auto* tabs = dynamic_cast<ui::TabBarController*>(delegate_->window()->rootViewController().get());
+    ASSERT_NE(tabs, nullptr);
+    host_ = tabs->selectedViewController();
+  }
+  void TearDown() override {
+    if (host_ && host_->modalViewController()) host_->dismissModalViewControllerAnimated(false);
+    runFor(1);
+    LaunchedAppTest::TearDown();
+  }
+
+  ui::ViewController* host_ = nullptr;
 };
 
 }  // namespace kelvo::test

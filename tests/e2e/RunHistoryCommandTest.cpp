@@ -325,11 +325,16 @@ TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlagsForDistanceAndEner
 TEST_F(RunEditCommandTest, EditsAreWrittenAtOnceWithTheirFlagsForSpeedAndKilojoules) {
   sqlExec(db(), "UPDATE run SET runEditFlags=9 WHERE runID=2");
   const std::string edit = openOwnRun(3) + "tap Edit\n";
-  // The fastest speed picker closed untouched still writes and sets 64.
+  // The fastest speed picker closed untouched writes nothing and sets no flag (its wheels show 11.18 mph);
+  // a turn of its last wheel writes 11.19 mph and sets 64.
   sqlExec(db(), "UPDATE run SET maxSpeed=5 WHERE runID=2");
   Result r = script(edit + "row 0 5\nback\n");
+  EXPECT_EQ(flags(2), 1 | 8);
+  EXPECT_EQ(value("maxSpeed", 2), 5000);
+  r = script(edit + "row 0 5\nspin 4 509\nback\n");
+  ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(flags(2), 1 | 8 | 64);
-  EXPECT_EQ(value("round(maxSpeed * 3600 / 1609.344, 2)", 2, 100), 1118);
+  EXPECT_EQ(value("round(maxSpeed * 3600 / 1609.344, 2)", 2, 100), 1119);
 
   // Kilojoules: the picker shows 419 kJ for 100 kcal and 1000 kJ is stored as kilocalories.
   sqlExec(db(), "UPDATE settings SET appUseCalories=0; UPDATE run SET calories=100 WHERE runID=2");
@@ -353,6 +358,12 @@ TEST_F(RunEditCommandTest, StopDetectionAndRoute) {
   EXPECT_EQ(sqlInt(db(), "SELECT stopDetection FROM run WHERE runID=3"), 1);
   EXPECT_EQ(flags(3), 0);
   EXPECT_GT(value("runTime", 3), 1000);
+  // "On" chosen again, or the list left with Back, changes nothing: a run time edited by hand (2) stays.
+  sqlExec(db(), "UPDATE run SET runEditFlags=2, runTime=1 WHERE runID=3");
+  r = script(openOwnRun(2) + "tap Edit\nrow 0 12\nrow 0 0\nrow 0 12\nback\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(flags(3), 2);
+  EXPECT_EQ(value("runTime", 3), 1000);
   // The route picker: rows New Route, Canyon, Dam loop.
   r = script(openOwnRun(3) + "tap Edit\nrow 0 9\nrow 0 1\ndump\n");
   ASSERT_EQ(r.status, 0) << r.out;
@@ -380,11 +391,15 @@ TEST_F(RunEditCommandTest, TheAddForm) {
   EXPECT_EQ(value("ascent", added), value("ascent", 2));
   EXPECT_EQ(sqlInt(db(), ("SELECT official FROM run WHERE runID=" + std::to_string(added)).c_str()), 0);
 
-  r = script("launch\ntab 3\nrow 0 0\nrow 0 0\ntap Add/Edit\nrow 0 0\ndump\ntap Save\n");
+  // Every picker of the form opened and left with Back: the run is saved with no edited flag.
+  std::string visits;
+  for (const int row : {0, 1, 2, 3, 5, 6, 7, 8}) visits += "row 0 " + std::to_string(row) + "\nback\n";
+  r = script("launch\ntab 3\nrow 0 0\nrow 0 0\ntap Add/Edit\nrow 0 0\ndump\n" + visits + "tap Save\n");
   ASSERT_EQ(r.status, 0) << r.out;
   const int zero = sqlInt(db(), "SELECT max(runID) FROM run");
   EXPECT_EQ(zero, added + 1);
   EXPECT_EQ(value("distance", zero), 0);
+  EXPECT_EQ(value("maxSpeed", zero), 0);
   EXPECT_EQ(flags(zero), 0);
 }
 

@@ -15,6 +15,7 @@
 #include "E2ESupport.h"
 #include "TestPaths.h"
 #include "app/AppHost.h"
+#include "app/LaunchedAppSupport.h"
 #include "foundation/Applog.h"
 #include "foundation/Globals.h"
 #include "messaging/EmailUpdates.h"
@@ -31,7 +32,6 @@
 #include "ui/Accelerometer.h"
 #include "ui/ActionSheet.h"
 #include "ui/AlertView.h"
-#include "ui/AnimationEnd.h"
 #include "ui/Application.h"
 #include "ui/Driver.h"
 #include "ui/NavigationBar.h"
@@ -80,15 +80,7 @@ class ScreenSurveyTest : public ::testing::TestWithParam<const char*> {
   static ui::Application& app() { return ui::Application::sharedApplication(); }
 
   // Animations under way, and what their ends start, run their course.
-  static void settle() {
-    for (int round = 0; round < 10; ++round) {
-      const std::optional<ns::Date> end = ui::pendingAnimationsEnd();
-      if (!end) break;
-      ns::RunLoop::main().runUntil(*end);
-      ns::RunLoop::main().runUntilIdle();
-    }
-    ns::RunLoop::main().runUntilIdle();
-  }
+  static void settle() { kelvo::test::settleAnimations(); }
 
   // The table drawn last: a form presented over a list is drawn after it.
   ui::TableView* topTable() const {

@@ -108,6 +108,14 @@ TEST_F(ScreensTest, ChoiceListMarksTellsAndLeaves) {
   EXPECT_TRUE(nav->transitions().back().animated);
   ns::RunLoop::main().runUntilIdle();
 
+  // Back leaves the list and tells the delegate nothing.
+  auto again = std::make_shared<ChooseVC>(&items, "Units", true);
+  nav->pushViewController_animated(again, false);
+  ASSERT_TRUE(driver.tapBack());
+  EXPECT_EQ(items.taps, (std::vector<int>{2}));
+  EXPECT_EQ(nav->topViewController(), nav->viewControllers()[0].get());
+  ns::RunLoop::main().runUntilIdle();
+
   // Not exclusive: a tap on a selected row clears its mark and the screen stays.
   Items many;
   many.exclusive = false;
@@ -311,7 +319,7 @@ TEST_F(ScreensTest, NumberWheelsHoldDigits) {
   };
   const Case cases[] = {
       {3, 1, 12.34, {0, 1, 2, 3}, "12.3", 12.3},
-      {3, 1, 1234.5, {2, 3, 4, 5}, "234.5", 234.5},
+      {3, 1, 1234.5, {2, 3, 4, 5}, "1234.5", 234.5},  // shown whole until a wheel turns
       {2, 2, 0.125, {0, 0, 1, 3}, "0.13", 0.13},
       {3, 0, 42, {0, 4, 2}, "42", 42},
       {2, 0, -7, {0, 0}, "0", 0},

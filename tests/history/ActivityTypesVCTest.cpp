@@ -1,6 +1,6 @@
 // The activity type screens on a real database: values shown in the app's
 // units, the one-unit threshold of the pickers, the speed and pace pickers that
-// always write, and the reset.
+// write any turn and nothing without one, and the reset.
 
 #include <gtest/gtest.h>
 
@@ -56,11 +56,25 @@ class ActivityTypesVCTest : public ::testing::Test {
     set(picker.get());
     picker->viewWillDisappear(false);
   }
+  // The rider turns every wheel to the value.
+  static void turnTo(ui::ViewController* vc, double value) {
+    ui::PickerView* wheels = nullptr;
+    if (auto* n = dynamic_cast<NumberPickerVC*>(vc)) {
+      n->setDoubleValue(value);
+      wheels = n->picker();
+    } else if (auto* t = dynamic_cast<TimePickerVC*>(vc)) {
+      t->setTime(value);
+      wheels = t->picker();
+    }
+    ASSERT_NE(wheels, nullptr);
+    for (std::int32_t c = 0; c < wheels->numberOfComponents(); ++c)
+      wheels->userSpin(c, wheels->selectedRowInComponent(c));
+  }
 
   TestHost host_;
 };
 
-TEST_F(ActivityTypesVCTest, ThresholdsWriteOnlyRealChangesWhileSpeedAndPaceAlwaysWrite) {
+TEST_F(ActivityTypesVCTest, ThresholdsWriteOnlyRealChangesWhileSpeedAndPaceWriteAnyTurn) {
   gAppDistanceMeasure = 1;  // miles
   auto vc = std::make_shared<ActivityTypeEditVC>(kCycle);
   vc->view();
@@ -74,8 +88,7 @@ TEST_F(ActivityTypesVCTest, ThresholdsWriteOnlyRealChangesWhileSpeedAndPaceAlway
   EXPECT_EQ(column("modified", kCycle), 0);
 
   // 25 m to 26 m is written and marks the row.
-  usePicker(vc.get(), ActivityTypeEditVC::kStoppedDistanceRow,
-            [](ui::ViewController* p) { static_cast<NumberPickerVC*>(p)->setDoubleValue(26); });
+  usePicker(vc.get(), ActivityTypeEditVC::kStoppedDistanceRow, [](ui::ViewController* p) { turnTo(p, 26); });
   EXPECT_EQ(column("stoppedDistanceThreshold", kCycle), 26);
   EXPECT_EQ(column("modified", kCycle), 1);
   EXPECT_EQ(ActivityType::activityTypeWithID(kCycle)->stoppedDistanceThreshold(), 26);
@@ -87,17 +100,20 @@ TEST_F(ActivityTypesVCTest, ThresholdsWriteOnlyRealChangesWhileSpeedAndPaceAlway
                                 ->text();
   EXPECT_NE(label.find("25"), std::string::npos) << label;  // the default stays in the label
 
-  // The speed picker writes even when left as shown, converted back from miles per hour.
-  SQLStatement::executeWithSQL("UPDATE activityType SET maxSpeed=0, modified=0 WHERE activityTypeID=3");
+  // Left as shown, the speed picker writes nothing: miles per hour and back are not the speed stored. Turned,
+  // even to the value shown, it writes, converted back from miles per hour.
+  SQLStatement::executeWithSQL("UPDATE activityType SET maxSpeed=4.4704, modified=0 WHERE activityTypeID=3");
   usePicker(vc.get(), ActivityTypeEditVC::kMaxSpeedRow, [](ui::ViewController*) {});
-  EXPECT_NEAR(column("maxSpeed", kCycle), 17.8816, 1e-3);
+  EXPECT_EQ(column("maxSpeed", kCycle), 4.4704);
+  EXPECT_EQ(column("modified", kCycle), 0);
+  usePicker(vc.get(), ActivityTypeEditVC::kMaxSpeedRow, [](ui::ViewController* p) { turnTo(p, 40); });
+  EXPECT_NEAR(column("maxSpeed", kCycle), 17.8816, 1e-9);
   EXPECT_EQ(column("modified", kCycle), 1);
 
   // A pace type edits a minimum pace; 0:00 stores no maximum speed.
   auto run = std::make_shared<ActivityTypeEditVC>(kRun);
   run->view();
-  usePicker(run.get(), ActivityTypeEditVC::kMaxSpeedRow,
-            [](ui::ViewController* p) { static_cast<TimePickerVC*>(p)->setTime(0); });
+  usePicker(run.get(), ActivityTypeEditVC::kMaxSpeedRow, [](ui::ViewController* p) { turnTo(p, 0); });
   EXPECT_EQ(column("maxSpeed", kRun), 0);
   EXPECT_EQ(ActivityType::activityTypeWithID(kRun)->maxSpeed(), 0);
 

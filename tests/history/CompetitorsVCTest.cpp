@@ -25,20 +25,8 @@
 namespace kelvo::test {
 namespace KELVO_FILE_NS {
 
-class CompetitorsVCTest : public LaunchedAppTest {
+class CompetitorsVCTest : public LaunchedScreensTest {
  protected:
-  void SetUp() override {
-    LaunchedAppTest::SetUp();
-    launch();
-    auto* tabs = dynamic_cast<ui::TabBarController*>(delegate_->window()->rootViewController().get());
-    ASSERT_NE(tabs, nullptr);
-    host_ = tabs->selectedViewController();
-  }
-  void TearDown() override {
-    if (host_ && host_->modalViewController()) host_->dismissModalViewControllerAnimated(false);
-    runFor(1);
-    LaunchedAppTest::TearDown();
-  }
   CompetitorsVC* show(std::int32_t runID) {
     auto list = std::make_shared<CompetitorsVC>(runID);
     auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
@@ -72,7 +60,6 @@ class CompetitorsVCTest : public LaunchedAppTest {
     runFor(1);
   }
 
-  ui::ViewController* host_ = nullptr;
   ui::NavigationController* nav_ = nullptr;
   ui::Driver driver_;
 };

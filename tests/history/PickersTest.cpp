@@ -27,20 +27,11 @@
 namespace kelvo::test {
 namespace KELVO_FILE_NS {
 
-class PickersTest : public LaunchedAppTest {
+class PickersTest : public LaunchedScreensTest {
  protected:
   void SetUp() override {
-    LaunchedAppTest::SetUp();
-    launch();
-    auto* tabs = dynamic_cast<ui::TabBarController*>(delegate_->window()->rootViewController().get());
-    ASSERT_NE(tabs, nullptr);
-    host_vc_ = tabs->selectedViewController();
-    ASSERT_NE(host_vc_, nullptr);
-  }
-  void TearDown() override {
-    if (host_vc_ && host_vc_->modalViewController()) host_vc_->dismissModalViewControllerAnimated(false);
-    runFor(1);
-    LaunchedAppTest::TearDown();
+    LaunchedScreensTest::SetUp();
+    ASSERT_NE(host_, nullptr);
   }
   static std::int32_t addRoute(const std::string& name) {
     return Route::
@@ -69,18 +60,18 @@ class PickersTest : public LaunchedAppTest {
     std::shared_ptr<ui::NavigationController> nav;
     if (pushed) {
       nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-      host_vc_->presentModalViewController_animated(nav, false);
+      host_->presentModalViewController_animated(nav, false);
       nav->pushViewController_animated(picker, false);
     } else {
       nav = std::make_shared<ui::NavigationController>(picker);
-      host_vc_->presentModalViewController_animated(nav, false);
+      host_->presentModalViewController_animated(nav, false);
     }
     runFor(1);
     nav_ = nav.get();
     return picker.get();
   }
   bool closed(ui::ViewController* picker) const {
-    return !host_vc_->modalViewController() || nav_->topViewController() != picker;
+    return !host_->modalViewController() || nav_->topViewController() != picker;
   }
   static std::string cellText(ui::TableViewController* vc, int row) {
     ui::TableViewCell* cell = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
@@ -91,7 +82,6 @@ class PickersTest : public LaunchedAppTest {
     return cell && cell->accessoryType() == ui::kTableViewCellAccessoryCheckmark;
   }
 
-  ui::ViewController* host_vc_ = nullptr;
   ui::NavigationController* nav_ = nullptr;
   ui::Driver driver_;
 };
@@ -138,7 +128,7 @@ TEST_F(PickersTest, RoutePickerCallersWriteWhatTheirFlagsAsk) {
     EXPECT_TRUE(closed(picker));
     EXPECT_EQ(Route::selectedRouteID(), c.wantSelected == -5 ? a : c.wantSelected);
     EXPECT_EQ(Run::getRouteForRun(runID), c.wantRunRoute);
-    if (host_vc_->modalViewController()) host_vc_->dismissModalViewControllerAnimated(false);
+    if (host_->modalViewController()) host_->dismissModalViewControllerAnimated(false);
     runFor(1);
   }
 }
@@ -156,7 +146,7 @@ TEST_F(PickersTest, RetappingTheChosenRouteWritesNothingForTheRun) {
   EXPECT_TRUE(closed(picker));
   EXPECT_EQ(Run::getRouteForRun(runID), a);
   EXPECT_TRUE(Run::getOfficialForRun(runID));
-  host_vc_->dismissModalViewControllerAnimated(false);
+  host_->dismissModalViewControllerAnimated(false);
 
   const std::int32_t loose = addRun(0, Activity::selectedActivityID());
   picker = show(std::make_shared<SelectRouteVC>(loose, -2, false, true, false), true);
@@ -175,7 +165,7 @@ TEST_F(PickersTest, WithoutRoutesTheModalPickerOffersCancelOnly) {
   EXPECT_EQ(left->systemItem(), ui::kBarButtonSystemItemCancel);
   left->performAction();
   runFor(1);
-  EXPECT_EQ(host_vc_->modalViewController(), nullptr);
+  EXPECT_EQ(host_->modalViewController(), nullptr);
 }
 
 // The served run's route, and the route of the ride being recorded, stay.
@@ -267,7 +257,7 @@ TEST_F(PickersTest, ActivityPickerCallers) {
   EXPECT_EQ(cellText(picker, 0), "Aaa commute");
   ASSERT_TRUE(driver_.selectRow(picker->tableView().get(), ui::IndexPath{0, 0}));
   runFor(1);
-  EXPECT_EQ(host_vc_->modalViewController(), nullptr);
+  EXPECT_EQ(host_->modalViewController(), nullptr);
   EXPECT_EQ(Activity::selectedActivityID(), other);
   EXPECT_EQ(intColumn("SELECT activityID FROM run WHERE runID=" + std::to_string(runID)), first);
   EXPECT_TRUE(posted.empty());
@@ -323,7 +313,7 @@ TEST_F(PickersTest, SummariesStoreAtOnceAndDeletionsInUseAreRefused) {
   ASSERT_TRUE(driver_.selectRow(shown->tableView().get(), ui::IndexPath{0, 0}));
   EXPECT_EQ(intColumn("SELECT inSummaries FROM activity WHERE activityID=" + std::to_string(id)), before ? 0 : 1);
   EXPECT_EQ(checked(shown, 0), before == 0);
-  EXPECT_EQ(host_vc_->modalViewController().get(), nav_);
+  EXPECT_EQ(host_->modalViewController().get(), nav_);
 
   // A used activity is kept; an unused one goes.
   addRun(0, id);

@@ -26,20 +26,8 @@
 namespace kelvo::test {
 namespace KELVO_FILE_NS {
 
-class RouteVCTest : public LaunchedAppTest {
+class RouteVCTest : public LaunchedScreensTest {
  protected:
-  void SetUp() override {
-    LaunchedAppTest::SetUp();
-    launch();
-    auto* tabs = dynamic_cast<ui::TabBarController*>(delegate_->window()->rootViewController().get());
-    ASSERT_NE(tabs, nullptr);
-    host_ = tabs->selectedViewController();
-  }
-  void TearDown() override {
-    if (host_ && host_->modalViewController()) host_->dismissModalViewControllerAnimated(false);
-    runFor(1);
-    LaunchedAppTest::TearDown();
-  }
   template <class T>
   T* push(std::shared_ptr<T> vc) {
     auto nav = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
@@ -60,7 +48,6 @@ class RouteVCTest : public LaunchedAppTest {
     return stmt.columnNSString();
   }
 
-  ui::ViewController* host_ = nullptr;
   ui::NavigationController* nav_ = nullptr;
   ui::Driver driver_;
 };

@@ -74,6 +74,10 @@ class SettingsVCTest : public ::testing::Test {
     for (std::int32_t c = 0; c < p->picker()->numberOfComponents(); ++c)
       p->picker()->userSpin(c, p->picker()->selectedRowInComponent(c));
   }
+  static void turnTo(TimePickerVC* p, double seconds) {
+    p->setTime(seconds);
+    for (std::int32_t c = 0; c < 3; ++c) p->picker()->userSpin(c, p->picker()->selectedRowInComponent(c));
+  }
   // The value a row shows, scrolled into view; its labels must show whole.
   static std::string detail(ui::TableViewController* vc, ui::IndexPath path) {
     vc->view()->setFrame(gfx::RectMake(0, 0, 320, 367));
@@ -108,9 +112,9 @@ TEST_F(SettingsVCTest, EditsWriteTheirColumnsAtOnce) {
   gNewRouteOfficialDistance = 500.4;
   usePicker<NumberPickerVC>(vc->openForCmd(12), [](NumberPickerVC* p) { turnTo(p, 0.5); });
   EXPECT_EQ(setting("newRouteOfficialDistance"), 123);
-  usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { p->setTime(0); });
+  usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { turnTo(p, 0); });
   EXPECT_EQ(setting("newRouteOfficialTime"), 0);
-  usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { p->setTime(1800); });
+  usePicker<TimePickerVC>(vc->openForCmd(13), [](TimePickerVC* p) { turnTo(p, 1800); });
   EXPECT_EQ(setting("newRouteOfficialTime"), 1800);
 
   // Offline is stored and announced.
@@ -317,9 +321,12 @@ TEST_F(SettingsVCTest, AdvancedChoicesAndTheSupportCode) {
   EXPECT_EQ(gScreenOn, 1);
   EXPECT_EQ(setting("screenOn"), 1);
 
-  // The battery saver is written on leaving, however small the change.
+  // The battery saver is written once turned, however small the change; left untouched it stays.
   gBatterySaverTime = 1800.4;
+  SettingsStore("batterySaverTime");
   usePicker<TimePickerVC>(vc->openForRow(6), [](TimePickerVC*) {});
+  EXPECT_EQ(setting("batterySaverTime"), 1800.4);
+  usePicker<TimePickerVC>(vc->openForRow(6), [](TimePickerVC* p) { turnTo(p, 1800); });
   EXPECT_EQ(setting("batterySaverTime"), 1800);
 
   auto cell = vc->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 8});

@@ -11,7 +11,12 @@ DatePickerVC::DatePickerVC(const std::string& title, const std::string& subtitle
   picker_->setDatePickerMode(ui::kDatePickerModeDateAndTime);
   picker_->setTimeZone(timeZone);
   picker_->addTarget_action_forControlEvents(
-      this, [this](ns::Object*) { updateText(); }, ui::kControlEventValueChanged);
+      this,
+      [this](ns::Object*) {
+        turned_ = true;
+        updateText();
+      },
+      ui::kControlEventValueChanged);
   dateFormatter_.setDateStyle(ns::DateFormatterStyle::Medium);
   dateFormatter_.setTimeStyle(ns::DateFormatterStyle::Short);
   dateFormatter_.setTimeZone(picker_->timeZone());
@@ -23,6 +28,7 @@ DatePickerVC::DatePickerVC(const std::string& title, const std::string& subtitle
 
 void DatePickerVC::setDate(ns::Date date) {
   picker_->setDate(date);
+  turned_ = false;
   updateText();
 }
 

@@ -2,13 +2,14 @@
 // DatePickerVC: sets a date and time on the platform's date wheels in a given
 // time zone, shown above them in the medium date and short time styles. The
 // caller sets the value in its will-appear call and reads it in its
-// will-disappear call.
+// will-disappear call, once the rider turned the wheels.
 //
 // The delegate is not owned; it is set after construction.
 
 #include <memory>
 #include <string>
 
+#include "foundation/ui/PickerScreenLayout.h"
 #include "ns/Date.h"
 #include "ns/DateFormatter.h"
 #include "ns/TimeZone.h"
@@ -27,7 +28,7 @@ struct DatePickerVCDelegate {
   virtual void datePickerVCViewWillDisappear(DatePickerVC* picker) = 0;
 };
 
-class DatePickerVC : public ui::ViewController {
+class DatePickerVC : public ui::ViewController, public PickerTurn {
   KELVO_CLASS(DatePickerVC, ui::ViewController)
  public:
   // An empty subtitle shows no note.

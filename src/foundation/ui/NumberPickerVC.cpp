@@ -87,6 +87,7 @@ void NumberPickerVC::setWheelsValue(std::int64_t value) {
     applog("NumberPickerVC setValue", "negative value %lld", static_cast<long long>(value));
     value = 0;
   }
+  given_ = value;
   for (std::int32_t c = placesLeft_ + placesRight_ - 1; c >= 0; --c) {
     picker_->selectRow_inComponent_animated(kMiddleRow + static_cast<std::int32_t>(value % 10), c, false);
     value /= 10;
@@ -117,15 +118,16 @@ void NumberPickerVC::setDoubleValue(double value) {
 double NumberPickerVC::doubleValue() { return static_cast<double>(wheelsValue()) / std::pow(10.0, placesRight_); }
 
 void NumberPickerVC::updateText() {
+  const std::int64_t shown = turned_ ? wheelsValue() : given_;
   if (placesRight_ > 0) {
-    std::string text = ns::format("%.*f", placesRight_, doubleValue());
+    std::string text = ns::format("%.*f", placesRight_, static_cast<double>(shown) / std::pow(10.0, placesRight_));
     if (gDecimalSeparator != ".") {
       auto dot = text.find('.');
       if (dot != std::string::npos) text.replace(dot, 1, gDecimalSeparator);
     }
     textField_->setText(text);
   } else {
-    textField_->setText(ns::format("%lld", static_cast<long long>(wheelsValue())));
+    textField_->setText(ns::format("%lld", static_cast<long long>(shown)));
   }
 }
 

@@ -2,13 +2,15 @@
 // NumberPickerVC: sets a non-negative decimal number with one spinning wheel
 // per digit (placesLeft before the point, placesRight after it), the value
 // shown large above the wheels. The caller sets the value in its will-appear
-// call and reads it back in its will-disappear call; the picker stores nothing.
+// call and reads it back in its will-disappear call, once the rider turned a
+// wheel; the picker stores nothing.
 //
 // The delegate is not owned; it is set after construction.
 
 #include <memory>
 #include <string>
 
+#include "foundation/ui/PickerScreenLayout.h"
 #include "ui/Label.h"
 #include "ui/PickerView.h"
 #include "ui/TextField.h"
@@ -24,7 +26,10 @@ struct NumberPickerVCDelegate {
   virtual void numberPickerVCViewWillDisappear(NumberPickerVC* picker) = 0;
 };
 
-class NumberPickerVC : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+class NumberPickerVC : public ui::ViewController,
+                       public ui::PickerViewDataSource,
+                       public ui::PickerViewDelegate,
+                       public PickerTurn {
   KELVO_CLASS(NumberPickerVC, ui::ViewController)
  public:
   // An empty subtitle shows no note.
@@ -37,10 +42,8 @@ class NumberPickerVC : public ui::ViewController, public ui::PickerViewDataSourc
   void setIntValue(std::int32_t value);
   std::int32_t intValue();
   void setDoubleValue(double value);
+  // What the wheels hold.
   double doubleValue();
-  // The rider turned a wheel since the value was last set. The wheels may hold
-  // fewer digits than the value set, so a caller stores only a turned picker's value.
-  bool turned() const { return turned_; }
 
   std::int32_t placesLeft() const { return placesLeft_; }
   std::int32_t placesRight() const { return placesRight_; }
@@ -74,7 +77,7 @@ class NumberPickerVC : public ui::ViewController, public ui::PickerViewDataSourc
   std::shared_ptr<ui::TextField> textField_;
   std::shared_ptr<ui::Label> subtitle_;
   bool addedSubviews_ = false;
-  bool turned_ = false;
+  std::int64_t given_ = 0;  // the value last set, in the last wheel's units, digits the wheels drop included
 };
 
 }  // namespace kelvo

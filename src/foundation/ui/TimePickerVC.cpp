@@ -55,7 +55,10 @@ std::shared_ptr<ui::View> TimePickerVC::pickerView_viewForRow_forComponent_reusi
   return label;
 }
 
-void TimePickerVC::pickerView_didSelectRow_inComponent(ui::PickerView*, std::int32_t, std::int32_t) { updateText(); }
+void TimePickerVC::pickerView_didSelectRow_inComponent(ui::PickerView*, std::int32_t, std::int32_t) {
+  turned_ = true;
+  updateText();
+}
 
 void TimePickerVC::setTime(double seconds) {
   if (!(seconds >= 0)) {
@@ -66,6 +69,8 @@ void TimePickerVC::setTime(double seconds) {
   picker_->selectRow_inComponent_animated(static_cast<std::int32_t>(std::min<std::int64_t>(t / 3600, 99)), 0, false);
   picker_->selectRow_inComponent_animated(kMiddleRow + static_cast<std::int32_t>((t / 60) % 60), 1, false);
   picker_->selectRow_inComponent_animated(kMiddleRow + static_cast<std::int32_t>(t % 60), 2, false);
+  given_ = t;
+  turned_ = false;
   updateText();
 }
 
@@ -75,7 +80,9 @@ double TimePickerVC::time() const {
 }
 
 void TimePickerVC::updateText() {
-  textField_->setText(TimeIntervalFormatter::stringFromTimeInterval_unlimited(time(), false));
+  // Unlimited: a value given past the wheels' 99:59:59 shows whole, not as 0:00.
+  const double shown = turned_ ? time() : static_cast<double>(given_);
+  textField_->setText(TimeIntervalFormatter::stringFromTimeInterval_unlimited(shown, true));
 }
 
 void TimePickerVC::viewWillAppear(bool) {

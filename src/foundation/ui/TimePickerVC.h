@@ -1,13 +1,15 @@
 #pragma once
 // TimePickerVC: sets a duration with hour, minute and second wheels (up to
 // 99:59:59), shown large above them. The caller sets the value in its
-// will-appear call and reads it in its will-disappear call.
+// will-appear call and reads it in its will-disappear call, once the rider
+// turned a wheel.
 //
 // The delegate is not owned; it is set after construction.
 
 #include <memory>
 #include <string>
 
+#include "foundation/ui/PickerScreenLayout.h"
 #include "ui/Label.h"
 #include "ui/PickerView.h"
 #include "ui/TextField.h"
@@ -23,7 +25,10 @@ struct TimePickerVCDelegate {
   virtual void timePickerVCViewWillDisappear(TimePickerVC* picker) = 0;
 };
 
-class TimePickerVC : public ui::ViewController, public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+class TimePickerVC : public ui::ViewController,
+                     public ui::PickerViewDataSource,
+                     public ui::PickerViewDelegate,
+                     public PickerTurn {
   KELVO_CLASS(TimePickerVC, ui::ViewController)
  public:
   // An empty subtitle shows no note.
@@ -31,8 +36,9 @@ class TimePickerVC : public ui::ViewController, public ui::PickerViewDataSource,
 
   void setDelegate(TimePickerVCDelegate* delegate) { delegate_ = delegate; }
   TimePickerVCDelegate* delegate() const { return delegate_; }
-  // Seconds; rounded to whole seconds, hours capped at 99.
+  // Seconds; rounded to whole seconds, the hours wheel capped at 99 (the field shows more).
   void setTime(double seconds);
+  // What the wheels hold.
   double time() const;
 
   ui::PickerView* picker() const { return picker_.get(); }
@@ -62,6 +68,7 @@ class TimePickerVC : public ui::ViewController, public ui::PickerViewDataSource,
   std::shared_ptr<ui::TextField> textField_;
   std::shared_ptr<ui::Label> subtitle_;
   bool addedSubviews_ = false;
+  std::int64_t given_ = 0;  // the whole seconds last set, hours past the wheel's included
 };
 
 }  // namespace kelvo
