@@ -1464,7 +1464,8 @@ TEST(AntFsFlowTest, NoRequestHoldsUpTheMainThread) {
 
 // Download progress counts file bytes only, never a block's padding or footer: at every block it stands at
 // the bytes come so far, never above the file's size, and it ends at that size, as the host's status does.
-TEST(AntFsFlowTest, DownloadProgressNeverPassesTheFileSize) {
+// An upload's status likewise ends at its size, 0 bytes too.
+TEST(AntFsFlowTest, TransferFiguresStayWithinTheFileSize) {
   struct Case {
     std::size_t size;
     std::uint32_t block;  // bytes per block (0: the whole file in one)
@@ -1517,6 +1518,18 @@ TEST(AntFsFlowTest, DownloadProgressNeverPassesTheFileSize) {
     }
     std::uint32_t done = 1234, total = 1234;
     EXPECT_TRUE(host->GetDownloadStatus(&done, &total));
+    EXPECT_EQ(done, size);
+    EXPECT_EQ(total, size);
+  }
+  const Bytes upload = {5, 6, 7};
+  for (const std::uint32_t size : {3u, 0u}) {
+    SCOPED_TRACE("an upload of " + std::to_string(size) + " bytes");
+    const auto passed = [&] { return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), 16); };
+    const auto before = passed();
+    ASSERT_TRUE(r.requestUntilAccepted([&] { return host->Upload(40, 0, size, upload.data(), false) == 1; }));
+    ASSERT_TRUE(r.pump([&] { return passed() > before; }));
+    std::uint32_t done = 1234, total = 1234;
+    EXPECT_TRUE(host->GetUploadStatus(&done, &total));
     EXPECT_EQ(done, size);
     EXPECT_EQ(total, size);
   }

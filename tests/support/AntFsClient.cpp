@@ -285,7 +285,7 @@ void AntFsClient::uploadRequest(const std::vector<std::uint8_t>& c) {
 }
 
 void AntFsClient::uploadData(const std::vector<std::uint8_t>& c) {
-  if (c.size() < 24) return;
+  if (c.size() < 16) return;  // header and footer: an upload of 0 bytes has nothing between
   const auto seed = static_cast<std::uint16_t>(get16(c, 2));
   const std::uint32_t offset = get32(c, 4);
   std::vector<std::uint8_t>& held = uploadBuffers_[uploadIndex_];
