@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "ant/SLAntChannel.h"
 #include "antfs/ANTFSHost.h"
@@ -593,6 +596,7 @@ TEST(AntFsFlowTest, DownloadRestartsAndSilentClients) {
 struct FileDownload {
   bool whole = false;        // the file arrived, byte for byte
   bool failed = false;       // the download ended with response 15 and no file
+  bool passed = false;       // it was said to have passed, whatever arrived
   std::size_t requests = 0;  // download requests of the file
 };
 
@@ -617,6 +621,7 @@ void downloadFromScale(const Bytes& file, std::uint32_t maxBlock, const AntFsCli
   out->whole = !finished.empty() && finished[0].first &&
                ns::FileManager::defaultManager().contentsAtPath(*finished[0].second) == file;
   out->failed = r.recorder.heard(15) && (finished.empty() || !finished[0].first);
+  out->passed = !finished.empty() && finished[0].first;
   const auto requests = r.withClient([](AntFsClient& client) { return client.downloadRequests; });
   out->requests = static_cast<std::size_t>(
       std::count_if(requests.begin(), requests.end(), [](const auto& q) { return q.index == 7; }));
@@ -1266,6 +1271,298 @@ TEST(AntFsFlowTest, HostRequestsAndBlackouts) {
   r.runClock();
   channel->closeAntFS();
   EXPECT_EQ(host->GetStatus(), sl::ANTFS_HOST_STATE_OFF);
+}
+
+// The longest a request may hold up the main thread, in real milliseconds: far above a loaded machine's
+// scheduling delays, far below the host's own limits (a ping's 3,000 ms) that a stuck request waits out.
+constexpr double kHeldUpBound = 500.0;
+
+// How long `ask` held up the calling thread, in real milliseconds. A call still waiting after the bound
+// is let go by the host's clock running by itself, so that one stuck behind the host's own time limits
+// returns and fails on its figure instead of hanging the test.
+double heldUpFor(const std::function<void()>& ask) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool returned = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::duration<double, std::milli>(kHeldUpBound), [&] { return returned; })) {
+      sl::ASIThread_SetTimeFactor(kClosingFactor);
+      sl::ASIThread_SetSteppedClock(false);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ask();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    returned = true;
+  }
+  cv.notify_all();
+  watchdog.join();
+  return ms;
+}
+
+// No request asked on the main thread waits there for the host: not while a keep-alive ping is on its
+// way (its frame, and the chip's answer, pass through the main thread), nor while a download, an upload
+// or an erase runs. One asked during a ping runs as soon as the ping is answered.
+TEST(AntFsFlowTest, NoRequestHoldsUpTheMainThread) {
+  AntFsClient::Config config = scaleConfig();
+  config.searchFrequency = 50;
+  config.maxBlock = 8;
+  config.uploadMaxBlock = 8;
+  AntFsRig r(config);
+  ASSERT_TRUE(r.rig.waitForVersion());
+  Bytes file(40);
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 11 + 3);
+  AntFsDirectoryWriter dir;
+  dir.add({9, 128, 4, 1, 0, 0x80, static_cast<std::uint32_t>(file.size()), 700000000});
+  r.withClient([&](AntFsClient& c) {
+    c.files[0] = dir.finish();
+    c.files[9] = file;
+    for (std::uint16_t k = 20; k < 30; ++k) c.files[k] = Bytes(8, 1);
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();  // its connect turns keep-alive pings on
+  ASSERT_TRUE(r.connect(manager));
+  ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+  // An acknowledged message reaches the client two periods after the chip has it, as on the air: the
+  // ping stays on its way meanwhile.
+  r.rig.dongle.setHostAckPeriods(2);
+  sl::SLAntFS* antFS = manager->antFSChannel()->antFS();
+  sl::ANTFSHost* host = antFS->host();
+  sl::SL_ANTFS_CHANNEL_CONFIG_T settings{};
+  manager->setDeviceParams(&settings);
+  const Bytes block = {1, 2, 3, 4, 5, 6, 7, 8};
+  auto count = [&r](int response) {
+    return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), response);
+  };
+  auto clientCommands = [&r](std::uint8_t id) {
+    return r.withClient([id](AntFsClient& c) {
+      return static_cast<int>(std::count_if(c.commands.begin(), c.commands.end(), [id](const Bytes& b) {
+        return b.size() > 1 && b[0] == 0x44 && b[1] == id;
+      }));
+    });
+  };
+  std::uint16_t erases = 20;
+
+  struct Kind {
+    const char* name;
+    std::function<bool()> ask;
+    bool acceptedInTransport;     // else refused in the host's transport state
+    std::uint8_t command;         // the first command to the client once it runs (0: none)
+    std::function<bool()> ended;  // built before the ask: true once it has run its course
+  };
+  // Every request a caller can make, in turn; the last one ends the session.
+  auto kinds = [&]() -> std::vector<Kind> {
+    const auto directories = r.recorder.directories.size();
+    const auto finished = r.recorder.finished.size();
+    const auto uploads = count(16), erased = count(22), manual = count(24), cancelled = count(27),
+               disconnected = count(4);
+    auto always = [] { return true; };
+    return {
+        {"a search", [&] { return antFS->connectToDevice(settings); }, false, 0, always},
+        {"a passkey authentication", [&] { return antFS->initAuthentication(); }, false, 0, always},
+        {"a pairing", [&] { return antFS->initPairing(); }, false, 0, always},
+        {"keep-alive pings", [&] { return antFS->enableKeepAlive(true); }, true, 0, always},
+        {"the directory", [&] { return manager->requestDirectoryInfo(); }, true, 0x09,
+         [&, directories] { return r.recorder.directories.size() > directories; }},
+        {"a file", [&] { return manager->requestFile_fileSize(9, static_cast<std::uint32_t>(file.size())); }, true,
+         0x09, [&, finished] { return r.recorder.finished.size() > finished; }},
+        {"the device time", [&] { return manager->setDeviceTime(); }, true, 0x0A,
+         [&, uploads] { return count(16) > uploads; }},
+        {"an erase", [&] { return host->EraseData(erases) == 1; }, true, 0x0B,
+         [&, erased] { return count(22) > erased; }},
+        {"a manual transfer", [&] { return host->ManualTransfer(3, 0, 8, block.data()) == 1; }, true, 0x0D,
+         [&, manual] { return count(24) > manual; }},
+        {"a cancel",
+         [&] {
+           host->Cancel();
+           return true;
+         },
+         true, 0, [&, cancelled] { return count(27) > cancelled; }},
+        {"a disconnect", [&] { return antFS->disconnect(); }, true, 0x03,
+         [&, disconnected] { return count(4) > disconnected; }},
+    };
+  };
+
+  // While a download, an upload or an erase is on its way every request is refused at once (but the
+  // keep-alive switch), and the running one ends as itself.
+  struct Busy {
+    const char* name;
+    std::function<bool()> start;
+    std::function<bool()> onItsWay;  // built before the start
+    std::function<bool()> ended;
+  };
+  auto busy = [&]() -> std::vector<Busy> {
+    const auto finished = r.recorder.finished.size();
+    const auto uploads = count(16), erased = count(22);
+    const auto downloadCommands = clientCommands(0x09), uploadCommands = clientCommands(0x0A);
+    const int eraseAcks = r.rig.dongle.antFsAcksFromHost(0x0B);
+    return {
+        {"a download", [&] { return manager->requestFile_fileSize(9, static_cast<std::uint32_t>(file.size())); },
+         [&, finished, downloadCommands] {
+           return clientCommands(0x09) > downloadCommands && r.recorder.finished.size() == finished;
+         },
+         [&, finished] { return r.recorder.finished.size() > finished; }},
+        {"an upload", [&] { return manager->setDeviceTime(); },
+         [&, uploads, uploadCommands] { return clientCommands(0x0A) > uploadCommands && count(16) == uploads; },
+         [&, uploads] { return count(16) > uploads; }},
+        {"an erase", [&] { return host->EraseData(erases) == 1; },
+         [&, erased, eraseAcks] { return r.rig.dongle.antFsAcksFromHost(0x0B) > eraseAcks && count(22) == erased; },
+         [&, erased] { return count(22) > erased; }},
+    };
+  };
+  for (std::size_t b = 0; b < 3; ++b) {
+    Busy running = busy()[b];
+    SCOPED_TRACE(std::string("while ") + running.name + " is on its way");
+    ASSERT_TRUE(r.requestUntilAccepted(running.start));
+    if (b == 2) ++erases;
+    ASSERT_TRUE(r.pump(running.onItsWay));
+    for (const Kind& kind : kinds()) {
+      if (std::string(kind.name) == "a cancel") continue;  // it would end the running one
+      SCOPED_TRACE(kind.name);
+      bool accepted = false;
+      const double ms = heldUpFor([&] { accepted = kind.ask(); });
+      ASSERT_LT(ms, kHeldUpBound);
+      EXPECT_EQ(accepted, std::string(kind.name) == "keep-alive pings");
+    }
+    ASSERT_TRUE(r.pump(running.ended));
+  }
+  const std::size_t filesBefore = r.recorder.finished.size();
+  for (std::size_t k = 0;; ++k) {
+    const std::vector<Kind> now = kinds();
+    if (k == now.size()) break;
+    const Kind& kind = now[k];
+    SCOPED_TRACE(std::string(kind.name) + " while a ping is on its way");
+    const int pings = r.rig.dongle.antFsAcksFromHost(0x05);
+    ASSERT_TRUE(r.pump([&] { return r.rig.dongle.antFsAcksFromHost(0x05) > pings; }));
+    const int sent = r.rig.dongle.antFsAcksFromHost(0x05);
+    ASSERT_LT(clientCommands(0x05), sent);  // still on its way
+    const auto commandsBefore = kind.command ? clientCommands(kind.command) : 0;
+    bool accepted = false;
+    const double ms = heldUpFor([&] { accepted = kind.ask(); });
+    ASSERT_LT(ms, kHeldUpBound);
+    EXPECT_EQ(accepted, kind.acceptedInTransport);
+    if (kind.name == std::string("an erase")) ++erases;
+    if (!accepted) continue;
+    // The ping is answered, then the request runs: long before the ping's own 3,000 ms would run out.
+    const std::uint32_t asked = sl::ASIThread_GetSystemTime();
+    if (kind.command) {
+      ASSERT_TRUE(r.pump([&] { return clientCommands(kind.command) > commandsBefore; }));
+      EXPECT_EQ(clientCommands(0x05), sent);
+      EXPECT_LT(sl::ASIThread_GetSystemTime() - asked, 1500u);
+    }
+    ASSERT_TRUE(r.pump(kind.ended));
+  }
+  ASSERT_EQ(r.recorder.finished.size(), filesBefore + 1);
+  EXPECT_TRUE(r.recorder.finished.back().first);
+  EXPECT_EQ(r.recorder.contents.back(), file);
+  EXPECT_FALSE(r.recorder.heard(15));
+  EXPECT_FALSE(r.recorder.heard(5));
+}
+
+// Download progress counts file bytes only, never a block's padding or footer: at every block it stands at
+// the bytes come so far, never above the file's size, and it ends at that size, as the host's status does.
+// An upload's status likewise ends at its size, 0 bytes too.
+TEST(AntFsFlowTest, TransferFiguresStayWithinTheFileSize) {
+  struct Case {
+    std::size_t size;
+    std::uint32_t block;  // bytes per block (0: the whole file in one)
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {7, 0}, {8, 0}, {9, 0},      {6000, 0},
+                        {1, 8}, {7, 8}, {8, 8}, {9, 8}, {6000, 1024}};
+  AntFsClient::Config config = scaleConfig();
+  config.searchFrequency = 50;
+  AntFsRig r(config);
+  ASSERT_TRUE(r.rig.waitForVersion());
+  std::vector<Bytes> files;
+  r.withClient([&](AntFsClient& c) {
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      Bytes file(cases[k].size);
+      for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 31 + k);
+      c.files[static_cast<std::uint16_t>(30 + k)] = file;
+      files.push_back(std::move(file));
+    }
+    return 0;
+  });
+  auto* manager = r.makeManager<sl::SLGenericFitDeviceManager>();
+  ASSERT_TRUE(r.connect(manager));
+  ASSERT_TRUE(r.pump([&] { return r.recorder.heard(7); }));
+  sl::ANTFSHost* host = manager->antFSChannel()->antFS()->host();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(std::to_string(c.size) + " bytes in blocks of " + std::to_string(c.block));
+    r.withClient([&](AntFsClient& client) {
+      client.config.maxBlock = c.block;
+      return 0;
+    });
+    const std::size_t finished = r.recorder.finished.size();
+    r.recorder.progress.clear();
+    const auto size = static_cast<std::uint32_t>(c.size);
+    ASSERT_TRUE(r.requestUntilAccepted(
+        [&] { return manager->requestFile_fileSize(static_cast<std::uint16_t>(30 + k), size); }));
+    ASSERT_TRUE(r.pump([&] { return r.recorder.finished.size() > finished; }));
+    ASSERT_TRUE(r.recorder.finished.back().first);
+    EXPECT_EQ(r.recorder.contents.back(), files[k]);
+
+    const std::vector<std::uint32_t>& progress = r.recorder.progress;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), size);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(*std::max_element(progress.begin(), progress.end()), size);
+    // Every block's end is reported as it comes.
+    for (std::uint32_t end = c.block ? std::min(c.block, size) : size;; end = std::min(end + c.block, size)) {
+      EXPECT_NE(std::find(progress.begin(), progress.end(), end), progress.end()) << end;
+      if (end == size) break;
+    }
+    std::uint32_t done = 1234, total = 1234;
+    EXPECT_TRUE(host->GetDownloadStatus(&done, &total));
+    EXPECT_EQ(done, size);
+    EXPECT_EQ(total, size);
+  }
+  const Bytes upload = {5, 6, 7};
+  for (const std::uint32_t size : {3u, 0u}) {
+    SCOPED_TRACE("an upload of " + std::to_string(size) + " bytes");
+    const auto passed = [&] { return std::count(r.recorder.responses.begin(), r.recorder.responses.end(), 16); };
+    const auto before = passed();
+    ASSERT_TRUE(r.requestUntilAccepted([&] { return host->Upload(40, 0, size, upload.data(), false) == 1; }));
+    ASSERT_TRUE(r.pump([&] { return passed() > before; }));
+    std::uint32_t done = 1234, total = 1234;
+    EXPECT_TRUE(host->GetUploadStatus(&done, &total));
+    EXPECT_EQ(done, size);
+    EXPECT_EQ(total, size);
+  }
+}
+
+// A block whose data, vouched for by its CRC, runs past the file size its header announces is a failed
+// download, whichever of the two is wrong: it neither passes the file cut at the announced size nor a
+// longer one. A size one byte too long is a failed download too.
+TEST(AntFsFlowTest, ABlockThatDisagreesWithTheAnnouncedSizeFailsTheDownload) {
+  struct Case {
+    const char* name;
+    std::uint32_t announced;  // the file size every block of the file announces; the file holds 2,000 bytes
+    std::uint32_t block;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"announced one byte short, the whole file in one block", 1999, 0, false},
+      {"announced one byte short, in blocks of 500 bytes", 1999, 500, false},
+      {"announced 100 bytes short, in blocks of 500 bytes", 1900, 500, false},
+      {"announced one byte long", 2001, 0, false},
+      {"announced as it is, in blocks of 500 bytes", 2000, 500, true},
+  };
+  const Bytes file = paddedWeightFile(2000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AntFsClient::Switches switches;
+    switches.announcedFileSize = c.announced;
+    switches.announcedFileIndex = 7;
+    FileDownload d;
+    downloadFromScale(file, c.block, switches, &d);
+    EXPECT_EQ(d.whole, c.whole);
+    EXPECT_EQ(d.passed, c.whole);
+  }
 }
 
 }  // namespace KELVO_FILE_NS

@@ -250,7 +250,9 @@ void AntFsClient::download(const std::vector<std::uint8_t>& c) {
   if (stalled && offset >= switches.emptyBlocksFrom) n = 0;
   put32(r, 4, n);
   put32(r, 8, at);
-  put32(r, 12, switches.announcedFileSize ? switches.announcedFileSize : static_cast<std::uint32_t>(file.size()));
+  const bool announced =
+      switches.announcedFileSize && (switches.announcedFileIndex < 0 || switches.announcedFileIndex == index);
+  put32(r, 12, announced ? switches.announcedFileSize : static_cast<std::uint32_t>(file.size()));
   r.insert(r.end(), file.begin() + at, file.begin() + at + n);
   if (index != 0 && n > 0 && takeOne(switches.damagedBlocksAt, at)) r[16] ^= 0x40;
   r.resize((r.size() + 7) / 8 * 8, 0);
@@ -283,7 +285,7 @@ void AntFsClient::uploadRequest(const std::vector<std::uint8_t>& c) {
 }
 
 void AntFsClient::uploadData(const std::vector<std::uint8_t>& c) {
-  if (c.size() < 24) return;
+  if (c.size() < 16) return;  // header and footer: an upload of 0 bytes has nothing between
   const auto seed = static_cast<std::uint16_t>(get16(c, 2));
   const std::uint32_t offset = get32(c, 4);
   std::vector<std::uint8_t>& held = uploadBuffers_[uploadIndex_];

@@ -79,6 +79,7 @@ class AntFsClient {
     std::uint8_t rejectUpload = 0;
     int fallBackToLinkAfter = -1;         // transport beacons before the client beacons link state again
     std::uint32_t announcedFileSize = 0;  // a file size the download responses claim (0: the true size)
+    int announcedFileIndex = -1;          // ... of this file only (-1: any)
     bool badResumeCrc = false;            // upload responses carry a CRC that never matches
     std::uint32_t manualReplySize = 0;    // data bytes of a manual-transfer reply (0: the command is echoed)
     // The next response burst with this id (0x89, 0x8D, ...) is damaged on the air, once:

@@ -272,6 +272,11 @@ void FakeDongle::setHostBurstPeriods(int periods) {
   hostBurstPeriods_ = periods;
 }
 
+void FakeDongle::setHostAckPeriods(int periods) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hostAckPeriods_ = periods;
+}
+
 SensorModel* FakeDongle::addSensor(std::unique_ptr<SensorModel> sensor) {
   std::lock_guard<std::mutex> lock(mutex_);
   sensors_.push_back(std::move(sensor));
@@ -297,6 +302,15 @@ std::vector<ns::Data> FakeDongle::hostFrames() const {
 std::vector<ns::Data> FakeDongle::antMessagesFromHost() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return antFromHost_;
+}
+
+int FakeDongle::antFsAcksFromHost(std::uint8_t command) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int n = 0;
+  for (const ns::Data& m : antFromHost_) {
+    if (m.size() >= 11 && m[1] == 0x4F && m[3] == 0x44 && m[4] == command) ++n;
+  }
+  return n;
 }
 
 void FakeDongle::clearRecords() {
@@ -580,8 +594,13 @@ void FakeDongle::handleAntLocked(const ns::Data& m) {
       if (m.size() < 11) break;
       if (ch.antFs || (antFsClient_ && !ch.sensor)) {
         if (id == 0x4F) {
-          const bool taken =
-              ch.antFs && ch.state == 3 && ch.antFs->receivedAck(ns::Data(m.begin() + 3, m.begin() + 11));
+          const ns::Data page(m.begin() + 3, m.begin() + 11);
+          if (hostAckPeriods_ > 0 && ch.antFs && ch.state == 3 && ch.heldAckPeriods == 0) {
+            ch.heldAck = page;
+            ch.heldAckPeriods = hostAckPeriods_;
+            break;
+          }
+          const bool taken = ch.antFs && ch.state == 3 && ch.antFs->receivedAck(page);
           respondLocked(chNumber, 1, taken ? 5 : 6);
         }
         break;
@@ -677,6 +696,10 @@ bool FakeDongle::tickAntFsLocked(std::uint8_t n, ChipChannel& ch) {
     ch.state = 3;
     ch.silentTicks = 0;
     ch.searchTicks = 0;
+    if (ch.heldAckPeriods > 0 && --ch.heldAckPeriods == 0) {
+      respondLocked(n, 1, client->receivedAck(ch.heldAck) ? 5 : 6);
+      ch.heldAck.clear();
+    }
     if (ch.heldBurstPeriods > 0 && --ch.heldBurstPeriods == 0) {
       const bool taken = client->receivedBurst(ch.heldBurst);
       ch.heldBurst.clear();

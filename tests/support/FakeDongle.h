@@ -131,6 +131,8 @@ class FakeDongle {
     std::uint8_t clientBurstSequence = 0;
     std::vector<std::uint8_t> heldBurst;  // a burst from the host still going out on the air
     int heldBurstPeriods = 0;             // periods until it reaches the client
+    std::vector<std::uint8_t> heldAck;    // likewise an acknowledged message
+    int heldAckPeriods = 0;
     std::uint8_t networkKeyLoaded = 0;
   };
 
@@ -159,6 +161,10 @@ class FakeDongle {
   // last packet (0: none) before the client has it and the chip reports it sent; the client's
   // beacons go on meanwhile.
   void setHostBurstPeriods(int periods);
+  // Likewise an acknowledged message from the host to an ANT-FS client (0: the chip reports it at once).
+  void setHostAckPeriods(int periods);
+  // Acknowledged messages the host has sent whose ANT-FS command (the page's byte 1) is `command`.
+  int antFsAcksFromHost(std::uint8_t command) const;
 
   // Firmware commands: the statuses acknowledged to the start (0xE2), data (0xE3) and
   // completion (0xE4) commands; dataStatusAt answers one data command (counted from 0) apart.
@@ -243,6 +249,7 @@ class FakeDongle {
   Faults faults_;
   std::uint8_t ackResult_ = 5;
   int hostBurstPeriods_ = 0;
+  int hostAckPeriods_ = 0;
   FirmwareStatuses firmwareStatuses_;
   bool holdFirmwareAcks_ = false;
   std::vector<ns::Data> heldFirmwareAcks_;

@@ -374,7 +374,7 @@ bool ANTFSHost::GetFoundDeviceParameters(ANTFS_DEVICE_PARAMETERS* pstDeviceParam
 
 bool ANTFSHost::GetUploadStatus(std::uint32_t* pulByteProgress, std::uint32_t* pulTotalLength) {
   ASILock lock(&stMutexCriticalSection);
-  const std::uint32_t total = ulUploadSize ? ulUploadSize : 10;
+  const std::uint32_t total = bUploadGiven ? ulUploadSize : 10;
   const std::uint32_t done = ulUploadBytesSent > 16 ? ulUploadBytesSent - 16 : 0;
   if (pulTotalLength) *pulTotalLength = total;
   if (pulByteProgress) *pulByteProgress = std::min(done, total);
@@ -383,7 +383,7 @@ bool ANTFSHost::GetUploadStatus(std::uint32_t* pulByteProgress, std::uint32_t* p
 
 bool ANTFSHost::GetDownloadStatus(std::uint32_t* pulByteProgress, std::uint32_t* pulTotalLength) {
   ASILock lock(&stMutexCriticalSection);
-  if (ulDownloadFileSize == 0) {
+  if (!bDownloadSizeKnown) {
     if (pulTotalLength) *pulTotalLength = 10;
     if (pulByteProgress) *pulByteProgress = 0;
     return false;
@@ -522,6 +522,7 @@ std::uint8_t ANTFSHost::Download(std::uint16_t usFileIndex, std::uint32_t ulData
   ulDownloadHeld = 0;
   ulDownloadWrite = 0;
   ulDownloadFileSize = 0;
+  bDownloadSizeKnown = false;
   ulDownloadTotal = 0;
   bDataReady = false;
   SetRequest(REQUEST_DOWNLOAD);
@@ -536,6 +537,7 @@ std::uint8_t ANTFSHost::Upload(std::uint16_t usFileIndex, std::uint32_t ulDataOf
   usTransferFileIndex = usFileIndex;
   ulTransferRequestedOffset = ulDataOffset;
   ulUploadSize = pvData ? ulDataLength : 0;
+  bUploadGiven = pvData != nullptr;
   const auto* bytes = static_cast<const std::uint8_t*>(pvData);
   aucUploadData.assign(bytes, bytes + ulUploadSize);
   bRestartUpload = bForceOffset || ulDataOffset != 0;
@@ -621,6 +623,7 @@ void* ANTFSHost::StateThreadStart(void* self) {
 void ANTFSHost::StateThread() {
   while (!bKillThread) {
     REQUEST request;
+    bool ping = false;
     {
       ASILock lock(&stMutexCriticalSection);
       if (bCancel && !bKillThread) {
@@ -632,15 +635,19 @@ void ANTFSHost::StateThread() {
       }
       if (eRequest == REQUEST_NONE && !bKillThread) {
         const std::uint8_t rc = ASIThread_CondTimedWait(&stCondRequest, &stMutexCriticalSection, 2000);
-        if (rc == ASI_THREAD_TIMED_OUT && eRequest == REQUEST_NONE && bPingEnabled &&
-            (eState == ANTFS_HOST_STATE_CONNECTED || eState == ANTFS_HOST_STATE_TRANSPORT)) {
-          std::uint8_t ping[8] = {kCommandId, kPing};
-          SendAckWithRetries(ping, 3000);
-        }
+        ping = rc == ASI_THREAD_TIMED_OUT && eRequest == REQUEST_NONE && bPingEnabled &&
+               (eState == ANTFS_HOST_STATE_CONNECTED || eState == ANTFS_HOST_STATE_TRANSPORT);
       }
       request = static_cast<REQUEST>(eRequest.load());
     }
     if (bKillThread) break;
+    if (ping) {
+      // Sent without the state lock: its frame, and the chip's answer, may pass through a thread that is
+      // posting a request meanwhile. A request posted during the ping runs once it is done.
+      const std::uint8_t command[8] = {kCommandId, kPing};
+      SendAckWithRetries(command, 3000);
+      continue;
+    }
 
     switch (request) {
       case REQUEST_OPEN: {
@@ -1179,6 +1186,7 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
       if (initial) {
         ulDownloadHeld = 0;
         ulDownloadFileSize = 0;
+        bDownloadSizeKnown = false;
         ulDownloadTotal = 0;
         bReceivingDownload = true;  // the next block allocates the buffer
       }
@@ -1225,80 +1233,108 @@ ANTFSHost::RETURN_STATUS ANTFSHost::AttemptDownload() {
     while (!again) {
       WaitForEvent(10000);
       if (bCancel || bKillThread) return RETURN_CANCELLED;
-      ASILock lock(&stMutexCriticalSection);
-      if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load())
-        progress(ulDownloadHeld + (ulDownloadWrite > ulDownloadHeaderSize + ulDownloadHeld
-                                       ? ulDownloadWrite - ulDownloadHeaderSize - ulDownloadHeld
-                                       : 0));
-      if (bBurstComplete &&
-          (ucCurrentResponseID == kDownloadResponse || ucCurrentResponseID == kDownloadShortResponse)) {
-        bBurstComplete = false;
-        const std::uint8_t code = aucBlockHeader[2];
-        if (code == 5) {  // CRC mismatch at the client: start over
-          if (!restart()) return RETURN_FAIL;
-          again = true;
-          break;
-        }
-        if (code != 0) return RETURN_REJECT;
-        if (bDownloadFileChanged) {
-          // The device rewrote the file between blocks: what is held is part of a file it no longer has, and
-          // the new one is fetched whole from its start.
-          ns::Log("ANTFSHost: file %u changed on the device during its download (%u bytes, now %u); starting over",
-                  static_cast<unsigned>(usTransferFileIndex), static_cast<unsigned>(ulDownloadFileSize),
-                  static_cast<unsigned>(ulDownloadChangedSize));
-          if (!restart()) return RETURN_FAIL;
-          again = true;
-          break;
-        }
-        if (!bDownloadBlockValid) {  // dropped (no buffer, wrong offset)
-          again = true;
-          break;
-        }
-        std::uint32_t blockBytes =
-            ucCurrentResponseID == kDownloadResponse ? le32(aucBlockHeader + 4) : ulDownloadTotal;
-        const std::uint32_t received = ulDownloadWrite - ulDownloadHeaderSize - ulDownloadHeld;
-        if (bLargeDownloadHeader && received > blockBytes && received >= 8) {
-          const std::uint8_t* footer = aucDownloadBuffer.data() + ulDownloadWrite - 8;
-          const std::uint16_t crc = le16(footer + 6);
-          const std::uint32_t upTo = ulDownloadHeld + blockBytes;
-          if (CRC_Calc16(aucDownloadBuffer.data() + ulDownloadHeaderSize, upTo) != crc) {
+      bool passed = false;
+      bool waitBeacon = false;
+      {
+        ASILock lock(&stMutexCriticalSection);
+        if (bBurstComplete &&
+            (ucCurrentResponseID == kDownloadResponse || ucCurrentResponseID == kDownloadShortResponse)) {
+          bBurstComplete = false;
+          const std::uint8_t code = aucBlockHeader[2];
+          if (code == 5) {  // CRC mismatch at the client: start over
             if (!restart()) return RETURN_FAIL;
             again = true;
             break;
           }
-        } else if (received < blockBytes) {
-          blockBytes = received;
-        }
-        const std::uint32_t held = ulDownloadHeld;
-        ulDownloadHeld += blockBytes;
-        if (ulDownloadHeld > ulDownloadTotal) ulDownloadHeld = ulDownloadTotal;
-        if (ulDownloadHeld > held) requests = kRequests;
-        if (ulDownloadHeld >= ulDownloadTotal) {
-          bDataReady = true;
-          if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load()) progress(ulDownloadHeld);
-          const bool waitBeacon = stFoundDeviceParameters.usDeviceType != kDeviceType988;
-          if (waitBeacon) {
-            bNewBeacon = false;
-            ASIThread_MutexUnlock(&stMutexCriticalSection);
-            WaitForEvent(3000);
-            ASIThread_MutexLock(&stMutexCriticalSection);
+          if (code != 0) return RETURN_REJECT;
+          if (bDownloadFileChanged) {
+            // The device rewrote the file between blocks: what is held is part of a file it no longer has, and
+            // the new one is fetched whole from its start.
+            ns::Log("ANTFSHost: file %u changed on the device during its download (%u bytes, now %u); starting over",
+                    static_cast<unsigned>(usTransferFileIndex), static_cast<unsigned>(ulDownloadFileSize),
+                    static_cast<unsigned>(ulDownloadChangedSize));
+            if (!restart()) return RETURN_FAIL;
+            again = true;
+            break;
           }
-          return RETURN_PASS;
+          if (!bDownloadBlockValid) {  // dropped (no buffer, wrong offset)
+            again = true;
+            break;
+          }
+          std::uint32_t blockBytes =
+              ucCurrentResponseID == kDownloadResponse ? le32(aucBlockHeader + 4) : ulDownloadTotal;
+          const std::uint32_t received = ulDownloadWrite - ulDownloadHeaderSize - ulDownloadHeld;
+          if (bLargeDownloadHeader && received > blockBytes && received >= 8) {
+            const std::uint8_t* footer = aucDownloadBuffer.data() + ulDownloadWrite - 8;
+            const std::uint16_t crc = le16(footer + 6);
+            const std::uint32_t upTo = ulDownloadHeld + blockBytes;
+            if (CRC_Calc16(aucDownloadBuffer.data() + ulDownloadHeaderSize, upTo) != crc) {
+              if (!restart()) return RETURN_FAIL;
+              again = true;
+              break;
+            }
+          } else if (received < blockBytes) {
+            blockBytes = received;
+          }
+          // Data the client vouches for past the end of the file it announced: its sizes disagree, and
+          // which of them is wrong cannot be told, so neither a cut file nor a longer one is passed.
+          const std::uint64_t blockEnd =
+              static_cast<std::uint64_t>(ulTransferRequestedOffset) + ulDownloadHeld + blockBytes;
+          if (ucCurrentResponseID == kDownloadResponse && blockEnd > ulDownloadFileSize) {
+            ns::Log(
+                "ANTFSHost: a block of file %u carries data up to byte %llu of a file it says holds %u bytes; "
+                "the download failed",
+                static_cast<unsigned>(usTransferFileIndex), static_cast<unsigned long long>(blockEnd),
+                static_cast<unsigned>(ulDownloadFileSize));
+            return RETURN_FAIL;
+          }
+          const std::uint32_t held = ulDownloadHeld;
+          ulDownloadHeld += blockBytes;
+          if (ulDownloadHeld > ulDownloadTotal) ulDownloadHeld = ulDownloadTotal;
+          if (ulDownloadHeld > held) requests = kRequests;
+          bDownloadBlockValid = false;  // taken: what it holds counts as held now
+          if (ulDownloadHeld >= ulDownloadTotal) {
+            bDataReady = true;
+            bNewBeacon = false;
+            passed = true;
+            waitBeacon = stFoundDeviceParameters.usDeviceType != kDeviceType988;
+          } else {
+            again = true;
+          }
+        } else if (ulBurstActivity != lastActivity) {
+          lastActivity = ulBurstActivity;
+          lastProgress = ASIThread_GetSystemTime();
+          quietSlices = 0;
+        } else {
+          if (ASIThread_GetSystemTime() - lastProgress >= 10000) return RETURN_FAIL;
+          if (++quietSlices >= 4 && ucFoundClientState != kClientBusy) again = true;
         }
-        again = true;
-        break;
       }
-      if (ulBurstActivity != lastActivity) {
-        lastActivity = ulBurstActivity;
-        lastProgress = ASIThread_GetSystemTime();
-        quietSlices = 0;
-      } else {
-        if (ASIThread_GetSystemTime() - lastProgress >= 10000) return RETURN_FAIL;
-        if (++quietSlices >= 4 && ucFoundClientState != kClientBusy) again = true;
+      // What has come so far, and every block taken as it ends.
+      ReportDownloadProgress();
+      if (passed) {
+        if (waitBeacon) WaitForEvent(3000);
+        return RETURN_PASS;
       }
     }
   }
   return RETURN_FAIL;
+}
+
+std::uint32_t ANTFSHost::DownloadProgress() {
+  ASILock lock(&stMutexCriticalSection);
+  std::uint64_t inBlock = 0;
+  if (bDownloadBlockValid && ulDownloadWrite > ulDownloadHeaderSize + ulDownloadHeld) {
+    inBlock = ulDownloadWrite - ulDownloadHeaderSize - ulDownloadHeld;
+    // A block's padding and footer are no file bytes.
+    if (ucCurrentResponseID == kDownloadResponse) inBlock = std::min<std::uint64_t>(inBlock, le32(aucBlockHeader + 4));
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ulDownloadHeld + inBlock, ulDownloadTotal));
+}
+
+void ANTFSHost::ReportDownloadProgress() {
+  // Called without the state lock: a callback that waits on another thread must not hold up its requests.
+  if (ANTFS_PROGRESS_CALLBACK progress = pfProgressCallback.load()) progress(DownloadProgress());
 }
 
 ANTFSHost::RETURN_STATUS ANTFSHost::UploadOnce(std::uint32_t* pulBytesSentInAttempt) {
@@ -1715,6 +1751,7 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
         aucDownloadBuffer.assign(length + 24u, 0);
         std::memcpy(aucDownloadBuffer.data(), d, 8);
         ulDownloadFileSize = length;
+        bDownloadSizeKnown = true;
         ulDownloadTotal = length;
         ulDownloadHeld = 0;
         ulDownloadWrite = 8;
@@ -1759,10 +1796,12 @@ void ANTFSHost::HandleBurstPacket(const std::uint8_t* p) {
           bTransferError = true;
           bReceivingDownload = true;
           ulDownloadFileSize = fileSize;
+          bDownloadSizeKnown = true;
         } else {
           try {
             aucDownloadBuffer.assign(static_cast<std::size_t>(want), 0);
             ulDownloadFileSize = fileSize;
+            bDownloadSizeKnown = true;
             ulDownloadTotal = static_cast<std::uint32_t>(keep);
           } catch (const std::bad_alloc&) {
             bTransferError = true;

@@ -288,6 +288,9 @@ class ANTFSHost : public ANTFSHostInterface {
   ANTFRAMER_RETURN SendBurstWithRetries(const std::uint8_t* pucData, std::uint32_t ulSize, std::uint32_t ulTimeout);
   // Waits on the event condition for at most `ms`; true when an event came.
   bool WaitForEvent(std::uint32_t ulMilliseconds);
+  // The running download's bytes held and arrived so far, at most what it ends at.
+  std::uint32_t DownloadProgress();
+  void ReportDownloadProgress();
   bool Cancelled() const { return bCancel.load(); }
 
   // Receive side.
@@ -398,6 +401,7 @@ class ANTFSHost : public ANTFSHostInterface {
   std::uint32_t ulDownloadTag = 0;
   bool bLargeDownloadHeader = true;
   std::uint32_t ulUploadSize = 0;
+  bool bUploadGiven = false;  // an upload of 0 bytes has a size too
   std::vector<std::uint8_t> aucUploadData;
   std::uint32_t ulUploadBytesSent = 0;
 
@@ -411,10 +415,11 @@ class ANTFSHost : public ANTFSHostInterface {
   // The download: a 16-byte header, then the file data from the requested offset.
   std::vector<std::uint8_t> aucDownloadBuffer;
   std::uint32_t ulDownloadHeaderSize = 16;
-  std::uint32_t ulDownloadHeld = 0;      // data bytes held from the requested offset
-  std::uint32_t ulDownloadWrite = 0;     // write position of the running block
-  std::uint32_t ulDownloadFileSize = 0;  // 0 while unknown
-  std::uint32_t ulDownloadTotal = 0;     // what the download ends at (the file size cut to the maximum)
+  std::uint32_t ulDownloadHeld = 0;   // data bytes held from the requested offset
+  std::uint32_t ulDownloadWrite = 0;  // write position of the running block
+  std::uint32_t ulDownloadFileSize = 0;
+  bool bDownloadSizeKnown = false;    // a file of 0 bytes has a size too
+  std::uint32_t ulDownloadTotal = 0;  // what the download ends at (the file size cut to the maximum)
   bool bDownloadBlockValid = false;
   // A block announced another file size than the download began with: the file changed on the device.
   bool bDownloadFileChanged = false;
