@@ -195,11 +195,7 @@ TEST_F(UploadsCommandTest, FailedAnswersArePrintedAndKept) {
   queueNote("note.txt", "1.upload2");
   // A registration queued before its values were escaped: no web address can be made of it.
   write("2.upload2",
-        "URL: " + server + "/register-2/
-Method: GET
-Input: register
-Params: email-addr=a b@c.invalid
-");
+        "URL: " + server + "/register-2/\nMethod: GET\nInput: register\nParams: email-addr=a b@c.invalid\n");
   fake->server().setFault("/upload-3/", {.status = 500});
   Result sent = runKelvo(globals + " uploads send");
   EXPECT_EQ(sent.status, 1) << sent.out;
