@@ -6,12 +6,12 @@
 // proportion to it from one size to the other).
 //
 // Then the calendar screen's actions as whole `kelvo script` processes on homes of 1,250 and 5,000 rides of one
-// route, with every item the event's title and notes offer (the race against the route's best, median and
+// route, with every item a new home's title and notes have (the race against the route's best, median and
 // worst among them): "Add All Rides Now", "Remove All Rides Now", an edit of a synced ride and its deletion,
 // each beside the screen opened with no action. Printed: processor seconds at both sizes and the exponent
 // between them (about 1 when the cost grows with the rides, 2 with their square).
 //
-//   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--kelvo PATH]
+//   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--kelvo PATH] [--runs N]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,12 +74,9 @@ std::vector<std::string> kelvoIn(const std::string& home, const std::vector<std:
   return all;
 }
 
-// The items the calendar's title and notes offer, every one.
-constexpr const char* kEveryTitleItem = "16,11,0,2,3,4,5,12,9,10,18,19,7,6,1,8,20,14,15,21";
-constexpr const char* kEveryNoteItem = "16,11,0,2,3,4,5,12,9,10,18,19,7,6,1,8,20,14,15,17,21,22";
-
 // A home of `rides` rides of one route raced against its own rides, each of its own run time, a day apart,
-// and calendar sync on with every item: one recorded 20-minute ride and copies of it.
+// and calendar sync on with the title's and notes' items of a new home (the race against the route's best,
+// median and worst among them): one recorded 20-minute ride and copies of it.
 bool makeRoutedHome(const std::string& home, int rides, const std::string& track) {
   fs::remove_all(home);
   if (benchhome::run(kelvoIn(home, {"ride", "--gpx", track, "--every", "0"})) < 0) return false;
@@ -95,9 +92,7 @@ bool makeRoutedHome(const std::string& home, int rides, const std::string& track
             copier.copy(1, rides - 1,
                         {{"startTime", "strftime('%Y-%m-%d %H:%M:%f', startTime, '-' || $i || ' days')"},
                          {"runTime", "runTime + ($i * 37) % 301"}}) &&
-            benchhome::exec(db, std::string("UPDATE calendar SET syncEnabled=1, titleItems='") + kEveryTitleItem +
-                                    "', noteItems='" + kEveryNoteItem + "' WHERE key=1") &&
-            benchhome::exec(db, "COMMIT");
+            benchhome::exec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1") && benchhome::exec(db, "COMMIT");
   sqlite3_close(db);
   return ok;
 }
@@ -115,11 +110,13 @@ int countOf(const std::string& home, const char* sql) {
   return value;
 }
 
-// The processor seconds of the script on a fresh copy of `home`, the least of two; -1 when one failed.
+int gRuns = 1;
+
+// The processor seconds of the script on a fresh copy of `home`, the least of --runs; -1 when one failed.
 double scriptCost(const std::string& scratch, const std::string& home, const std::string& script) {
   double least = -1;
   const std::string copy = scratch + "/run-home";
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < gRuns; ++i) {
     fs::remove_all(copy);
     fs::copy(home, copy, fs::copy_options::recursive);
     const double cpu = benchhome::run(kelvoIn(copy, {"script", script}));
@@ -152,7 +149,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
       {"a synced ride edited", true, script("edit.script", toRide + "row 0 0\nspin-date 60\nback\n")},
       {"a synced ride deleted", true, script("delete.script", toRide + "row 1 0\nalert 1\n")},
   };
-  std::printf("\n%-36s", "rides of one route, every item");
+  std::printf("\n%-36s", "rides of one route");
   for (unsigned long n : rides) std::printf(" %10lu", n);
   std::printf("   exponent\n");
   std::vector<std::vector<double>> costs(actions.size());
@@ -203,6 +200,8 @@ int main(int argc, char** argv) {
       only = argv[++i];
     else if (std::strcmp(argv[i], "--kelvo") == 0)
       gKelvo = argv[++i];
+    else if (std::strcmp(argv[i], "--runs") == 0)
+      gRuns = std::atoi(argv[++i]);
   }
   const std::string home = std::filesystem::temp_directory_path() / ("calendar_bench." + std::to_string(::getpid()));
   if (only == "rides") {
