@@ -5,19 +5,28 @@
 // process's, against the file's size (the goal: memory at most about once the file, and both growing in
 // proportion to it from one size to the other).
 //
-//   calendar_bench [--mb N,N]
+// Then the calendar screen's actions as whole `kelvo script` processes on homes of 1,250 and 5,000 rides of one
+// route, with every item a new home's title and notes have (the race against the route's best, median and
+// worst among them): "Add All Rides Now", "Remove All Rides Now", an edit of a synced ride and its deletion,
+// each beside the screen opened with no action. Printed: processor seconds at both sizes and the exponent
+// between them (about 1 when the cost grows with the rides, 2 with their square).
+//
+//   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--kelvo PATH] [--runs N]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "BigCalendar.h"
 #include "ek/EventStore.h"
 #include "ns/FileManager.h"
@@ -42,22 +51,165 @@ Figures inChild(const std::function<int()>& work) {
   return {seconds(usage.ru_utime) + seconds(usage.ru_stime), static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+std::vector<unsigned long> numbers(const char* text) {
+  std::vector<unsigned long> list;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    list.push_back(std::strtoul(p, &end, 10));
+    if (end == p) break;
+    p = *end == ',' ? end + 1 : end;
+  }
+  return list;
+}
+
+// ---- the screen's actions on homes of many rides ----
+
+namespace fs = std::filesystem;
+
+std::string gKelvo;
+
+std::vector<std::string> kelvoIn(const std::string& home, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {gKelvo, "--home", home, "--now", "2026-06-01T08:00:00Z"};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+// A home of `rides` rides of one route raced against its own rides, each of its own run time, a day apart,
+// and calendar sync on with the title's and notes' items of a new home (the race against the route's best,
+// median and worst among them): one recorded 20-minute ride and copies of it.
+bool makeRoutedHome(const std::string& home, int rides, const std::string& track) {
+  fs::remove_all(home);
+  if (benchhome::run(kelvoIn(home, {"ride", "--gpx", track, "--every", "0"})) < 0) return false;
+  sqlite3* db = nullptr;
+  if (sqlite3_open((home + "/Documents/Kelvo.db").c_str(), &db) != SQLITE_OK) return false;
+  benchhome::Copier copier(db);
+  bool ok = benchhome::exec(db, "BEGIN") &&
+            benchhome::exec(db,
+                            "INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, "
+                            "showGraphsIcons, officialDistance, officialTime, useOfficialDistance) "
+                            "VALUES ('Loop', 1, 1, 0, 1, 1, 0, 0, 0)") &&
+            benchhome::exec(db, "UPDATE run SET routeID=(SELECT MAX(routeID) FROM route), notes='Windy.'") &&
+            copier.copy(1, rides - 1,
+                        {{"startTime", "strftime('%Y-%m-%d %H:%M:%f', startTime, '-' || $i || ' days')"},
+                         {"runTime", "runTime + ($i * 37) % 301"}}) &&
+            benchhome::exec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1") && benchhome::exec(db, "COMMIT");
+  sqlite3_close(db);
+  return ok;
+}
+
+int countOf(const std::string& home, const char* sql) {
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open((home + "/Documents/Kelvo.db").c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      value = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+int gRuns = 1;
+
+// The processor seconds of the script on a fresh copy of `home`, the least of --runs; -1 when one failed.
+double scriptCost(const std::string& scratch, const std::string& home, const std::string& script) {
+  double least = -1;
+  const std::string copy = scratch + "/run-home";
+  for (int i = 0; i < gRuns; ++i) {
+    fs::remove_all(copy);
+    fs::copy(home, copy, fs::copy_options::recursive);
+    const double cpu = benchhome::run(kelvoIn(copy, {"script", script}));
+    if (cpu < 0) return -1;
+    if (least < 0 || cpu < least) least = cpu;
+  }
+  fs::remove_all(copy);
+  return least;
+}
+
+void ridesBench(const std::string& scratch, const std::vector<unsigned long>& rides) {
+  const std::string track = scratch + "/ride-20min.gpx";
+  benchhome::writeTrack(track, 1200, 1, 1304236800.0);
+  const auto script = [&](const char* name, const std::string& steps) {
+    const std::string path = scratch + "/" + name;
+    std::ofstream(path) << steps;
+    return path;
+  };
+  const std::string toScreen = "launch\ntap More\ntap Settings\nrow 2 6\n";
+  const std::string toRide = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\n";
+  struct Action {
+    const char* name;
+    bool synced;  // on the home with every ride's event
+    std::string script;
+  };
+  const std::vector<Action> actions = {
+      {"calendar screen opened (no action)", false, script("open.script", toScreen)},
+      {"Add All Rides Now", false, script("add.script", toScreen + "row 1 0\nalert 1\nwait 60s\n")},
+      {"Remove All Rides Now", true, script("remove.script", toScreen + "row 1 1\nalert 1\nwait 60s\n")},
+      {"a synced ride edited", true, script("edit.script", toRide + "row 0 0\nspin-date 60\nback\n")},
+      {"a synced ride deleted", true, script("delete.script", toRide + "row 1 0\nalert 1\n")},
+  };
+  std::printf("\n%-36s", "rides of one route");
+  for (unsigned long n : rides) std::printf(" %10lu", n);
+  std::printf("   exponent\n");
+  std::vector<std::vector<double>> costs(actions.size());
+  for (unsigned long n : rides) {
+    const std::string home = scratch + "/rides-" + std::to_string(n), synced = home + "-synced";
+    if (!makeRoutedHome(home, static_cast<int>(n), track)) {
+      std::fprintf(stderr, "calendar_bench: cannot make a home of %lu rides\n", n);
+      return;
+    }
+    fs::remove_all(synced);
+    fs::copy(home, synced, fs::copy_options::recursive);
+    if (benchhome::run(kelvoIn(synced, {"script", actions[1].script})) < 0 ||
+        countOf(synced, "SELECT COUNT(*) FROM run WHERE calendarEventID<>''") != static_cast<int>(n)) {
+      std::fprintf(stderr, "calendar_bench: the sync of %lu rides did not give each an event\n", n);
+      return;
+    }
+    for (std::size_t a = 0; a < actions.size(); ++a)
+      costs[a].push_back(scriptCost(scratch, actions[a].synced ? synced : home, actions[a].script));
+    fs::remove_all(home);
+    fs::remove_all(synced);
+  }
+  for (std::size_t a = 0; a < actions.size(); ++a) {
+    std::printf("%-36s", actions[a].name);
+    for (double c : costs[a]) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
+    const std::size_t last = costs[a].size() - 1;
+    if (last > 0 && costs[a][0] > 0 && costs[a][last] > 0) {
+      std::printf("   %5.2f", std::log(costs[a][last] / costs[a][0]) /
+                                  std::log(static_cast<double>(rides[last]) / static_cast<double>(rides[0])));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<unsigned long> sizesMB = {17, 200};
+  std::vector<unsigned long> rides = {1250, 5000};
+  std::string only;
+  gKelvo = benchhome::kelvoBesideBench();
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--mb") == 0) {
-      sizesMB.clear();
-      for (const char* p = argv[++i]; *p;) {
-        char* end = nullptr;
-        sizesMB.push_back(std::strtoul(p, &end, 10));
-        p = *end == ',' ? end + 1 : end;
-        if (end == p && *p) break;
-      }
-    }
+    if (std::strcmp(argv[i], "--mb") == 0)
+      sizesMB = numbers(argv[++i]);
+    else if (std::strcmp(argv[i], "--rides") == 0)
+      rides = numbers(argv[++i]);
+    else if (std::strcmp(argv[i], "--only") == 0)
+      only = argv[++i];
+    else if (std::strcmp(argv[i], "--kelvo") == 0)
+      gKelvo = argv[++i];
+    else if (std::strcmp(argv[i], "--runs") == 0)
+      gRuns = std::atoi(argv[++i]);
   }
   const std::string home = std::filesystem::temp_directory_path() / ("calendar_bench." + std::to_string(::getpid()));
+  if (only == "rides") {
+    std::filesystem::create_directories(home);
+    ridesBench(home, rides);
+    std::filesystem::remove_all(home);
+    return 0;
+  }
   std::filesystem::create_directories(home + "/Calendars");
   ns::FileManager::setupHome(home);
   const std::string path = ek::EventStore::pathForCalendar(ek::Calendar("Calendar", ek::kCalendarTypeLocal, true));
@@ -92,6 +244,7 @@ int main(int argc, char** argv) {
                   above / static_cast<double>(mb));
     }
   }
+  if (only.empty()) ridesBench(home, rides);
   std::filesystem::remove_all(home);
   return 0;
 }

@@ -133,6 +133,7 @@ void sayAndEnd(int signal) {
 }
 
 extern "C" void onSignal(int signal) {
+  if (ns::Process::holdBackEndingSignal(signal)) return;
   if (gHolding.load() || gKeeping.load()) {
     int none = 0;
     gHeld.compare_exchange_strong(none, signal);

@@ -513,6 +513,8 @@ void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailu
   oweAfterCommit(runID, {{"Work", "calendar"}, {"Event", newEventID}}, [=] {
     ek::EventStore* store = CalendarSettings::eventStore();
     if (!store) return OwedWorkResult{};
+    // The calendar's file and the ride's event ID change together: a signal ends the command after both.
+    const ns::Process::EndingSignalsHeld held;
     std::shared_ptr<ek::Event> event;
     if (!eventID.empty()) event = store->eventWithIdentifier(eventID);
     if (event) {
@@ -567,6 +569,7 @@ void Run::deleteCalendarEventForRun(std::int32_t runID) {
   if (eventID.empty()) return;
   ek::EventStore* store = CalendarSettings::eventStore();
   if (!store) return;
+  const ns::Process::EndingSignalsHeld held;
   std::shared_ptr<ek::Event> event = store->eventWithIdentifier(eventID);
   if (!event) return;
   ns::Error error;

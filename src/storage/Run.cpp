@@ -643,6 +643,8 @@ std::string Run::getDailymileEntryIDForRun(std::int32_t runID) {
   return getStringColumn("SELECT dailymileEntryID FROM run WHERE runID=?", runID);
 }
 void Run::setCalendarEventID_forRun(const std::string& eventID, std::int32_t runID) {
+  // No memo, ranking or list keeps it: they stay true.
+  const SQLStatement::GenerationsStill still;
   setStringColumn("UPDATE run SET calendarEventID=? WHERE runID=?", eventID, runID);
 }
 std::string Run::getCalendarEventIDForRun(std::int32_t runID) {

@@ -176,6 +176,18 @@ class SQLStatement {
   static std::uint64_t runTableGenerationApart() { return runTableGenerationApart_; }
   static std::int64_t runRowApart() { return runRowApart_; }
   static void setRunRowApart(std::int64_t rowID);
+  // While one lives, the rows written move no generation: for a column no kept read rests on (a ride's calendar
+  // event ID), so that writing it ride after ride does not have every ranking read again at each ride.
+  class GenerationsStill {
+   public:
+    GenerationsStill() : before_(hookSilenced_) { hookSilenced_ = true; }
+    ~GenerationsStill() { hookSilenced_ = before_; }
+    GenerationsStill(const GenerationsStill&) = delete;
+    GenerationsStill& operator=(const GenerationsStill&) = delete;
+
+   private:
+    bool before_;
+  };
   // The same for the tables the live ride's series are read from.
   enum WatchedTable {
     kRunTable = 0,

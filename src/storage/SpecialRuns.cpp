@@ -175,10 +175,11 @@ int CompareRunInfoPace(const RunInfo& a, const RunInfo& b) { return CompareRunIn
 
 std::int32_t GetMedianIndex(std::int32_t count) { return count > 2 ? count / 2 : -1; }
 
-std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool includeCompetitors,
-                                     std::int32_t excludeRunID, std::int32_t* pCount) {
+const std::vector<RunInfo>& GetRunInfoArray(std::int32_t routeID, bool speedBased, bool includeCompetitors,
+                                            std::int32_t excludeRunID, std::int32_t* pCount) {
+  static const std::vector<RunInfo> none;
   if (pCount) *pCount = 0;
-  if (routeID <= 0) return {};
+  if (routeID <= 0) return none;
   bool exclude = excludeRunID >= 1 && LiveRun::getRunState() != RunStateDone;
   const RankingKey key{routeID, speedBased, includeCompetitors, exclude ? excludeRunID : -1, gBestRunHas};
   auto& kept = keptRankings();
@@ -207,7 +208,7 @@ void Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(SpecialRuns*
   auto route = routeWithRouteID(routeID);
   if (!route || !route->bmwEnabled()) return;
   std::int32_t n = 0;
-  auto array =
+  const auto& array =
       GetRunInfoArray(routeID, speedBased, false, includeCurrentLiveRun ? -1 : LiveRun::getCurrentLiveRunID(), &n);
   if (n <= 0) return;
   std::int32_t m = GetMedianIndex(n);
@@ -230,7 +231,7 @@ std::optional<std::map<std::int32_t, std::int32_t>> Route::getSpecialRunDisposit
   auto route = routeWithRouteID(routeID);
   if (!route || !route->bmwEnabled()) return std::nullopt;
   std::int32_t n = 0;
-  auto array = GetRunInfoArray(routeID, speedBased, false, LiveRun::getCurrentLiveRunID(), &n);
+  const auto& array = GetRunInfoArray(routeID, speedBased, false, LiveRun::getCurrentLiveRunID(), &n);
   if (n <= 0) return std::nullopt;
   std::int32_t m = GetMedianIndex(n);
   std::int32_t w = n == 1 ? -1 : n - 1;
@@ -261,7 +262,8 @@ Route::getSpecialRunsOrderForRouteID_speedBased_bestRunID_medianRunID_worstRunID
     std::int32_t otherRunID, bool includeCompetitors) {
   std::int32_t liveRunID = LiveRun::getCurrentLiveRunID();
   std::int32_t n = 0;
-  auto array = GetRunInfoArray(routeID, speedBased, includeCompetitors, liveRunID == otherRunID ? -1 : liveRunID, &n);
+  const auto& array =
+      GetRunInfoArray(routeID, speedBased, includeCompetitors, liveRunID == otherRunID ? -1 : liveRunID, &n);
   if (n <= 0) return std::nullopt;
   std::vector<std::int32_t> order;
   for (const RunInfo& info : array) {

@@ -44,9 +44,10 @@ inline constexpr std::int32_t gSpecialRunDispositionOrder[6] = {5, 2, 4, 1, 3, 0
 // The ranked runs of a route, best first (path-only runs never rank); the live
 // run is left out when its ID is given and the recorder is not done. Empty, with
 // a count of 0, for route IDs of 0 or less and routes without runs. The count is
-// that of the rows actually read.
-std::vector<RunInfo> GetRunInfoArray(std::int32_t routeID, bool speedBased, bool includeCompetitors,
-                                     std::int32_t excludeRunID, std::int32_t* pCount);
+// that of the rows actually read. Kept until the next call: a message made for every ride of the route reads
+// it each time, and a copy each time would grow with the route's rides.
+const std::vector<RunInfo>& GetRunInfoArray(std::int32_t routeID, bool speedBased, bool includeCompetitors,
+                                            std::int32_t excludeRunID, std::int32_t* pCount);
 // Negative when a ranks before b, by the bestRunHas setting.
 int CompareRunInfo(const RunInfo& a, const RunInfo& b, bool speedBased);
 int CompareRunInfoSpeed(const RunInfo& a, const RunInfo& b);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
@@ -242,6 +243,98 @@ INSTANTIATE_TEST_SUITE_P(Moments, CalendarBulkEndedTest,
                            return std::string(info.param.row[2] == '0' ? "Add" : "Remove") +
                                   (info.param.point[9] == 'u' ? "UndoWritten" : "Changed");
                          });
+
+// Every action of the calendar screen and of a ride's editor ended by Ctrl-C or TERM at a sampled moment of its
+// writes, over another program's calendar of 1 MB with LF or CRLF lines: the action's change of the calendar
+// is made whole before the signal ends the command, so no temporary or undo file stays, another program's
+// events all stay, and every ride's event ID names an event of the calendar, one each.
+struct SignalledAction {
+  const char* name;
+  kelvo::test::CalendarWriter writer;
+  bool synced;        // every ride has its event before the action
+  const char* steps;  // the action's script
+  const char* point;
+  int signal;
+};
+
+class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithParamInterface<SignalledAction> {
+ protected:
+  // The rides' event IDs, those of rides without one left out.
+  std::vector<std::string> eventIDs() const {
+    std::vector<std::string> ids;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT calendarEventID FROM run WHERE calendarEventID<>''", -1, &stmt, nullptr) ==
+          SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+          ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return ids;
+  }
+};
+
+TEST_P(CalendarSignalledTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
+  const SignalledAction& action = GetParam();
+  ASSERT_EQ(kelvo("launch").status, 0);
+  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
+  fs::create_directories(home_ + "/Calendars");
+  const std::size_t theirs = kelvo::test::writeBigCalendar(ics, 1u << 20, action.writer);
+  ASSERT_EQ(ride().status, 0);
+  std::string copies = "CREATE TEMP TABLE c AS SELECT * FROM run WHERE runID=1; UPDATE c SET runID=NULL;";
+  for (int i = 0; i < 5; ++i) copies += "INSERT INTO run SELECT * FROM c;";
+  sqlExec(db_, copies.c_str());
+  const std::string script = dir_.path() + "/action.script";
+  if (action.synced) {
+    std::ofstream(script) << "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 0\nalert 1\nwait 60s\n";
+    ASSERT_EQ(kelvo("script " + script).status, 0);
+    ASSERT_EQ(events(), theirs + 6);
+  }
+  std::ofstream(script, std::ios::trunc) << action.steps;
+  const std::string out = dir_.path() + "/signalled.out";
+  int status = 0;
+  ASSERT_TRUE(signalKelvoPausedAt({"--home", home_, "script", script}, action.point, action.signal, out, &status))
+      << readAll(out);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == action.signal) << status << readAll(out);
+
+  const auto agree = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home_ + "/Calendars")) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"Calendar-0.ics"});
+    const std::string text = readAll(ics);
+    EXPECT_EQ(text.substr(text.size() - 15), "END:VCALENDAR\r\n");
+    for (std::size_t i : {std::size_t{0}, theirs / 2, theirs - 1})
+      EXPECT_TRUE(has(text, "UID:" + kelvo::test::bigCalendarIdentifier(i)));
+    const std::vector<std::string> ids = eventIDs();
+    EXPECT_EQ(events(), theirs + ids.size());
+    for (const std::string& id : ids) EXPECT_EQ(count(text, "UID:" + id + "\r\n"), 1u) << id;
+  };
+  agree();
+  const Result next = kelvo("runs");
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_FALSE(has(next.out, "calendar")) << next.out;
+  agree();
+}
+
+constexpr const char* kAddAll = "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 0\nalert 1\nwait 60s\n";
+constexpr const char* kRemoveAll = "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 1\nalert 1\nwait 60s\n";
+constexpr const char* kEdit = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 0 0\nspin-date 60\nback\n";
+constexpr const char* kDelete = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 1 0\nalert 1\n";
+using Writer = kelvo::test::CalendarWriter;
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CalendarSignalledTest,
+    ::testing::Values(
+        SignalledAction{"AddAllFirstWholeWriteLF", Writer::otherLF, false, kAddAll, "calendar-piece-written:1", SIGINT},
+        SignalledAction{"AddAllInPlaceCRLF", Writer::otherCRLF, false, kAddAll, "calendar-changed:4", SIGTERM},
+        SignalledAction{"AddAllInPlaceLF", Writer::otherLF, false, kAddAll, "calendar-undo-written:4", SIGTERM},
+        SignalledAction{"RemoveAllLF", Writer::otherLF, true, kRemoveAll, "calendar-undo-written:4", SIGINT},
+        SignalledAction{"RemoveAllCRLF", Writer::otherCRLF, true, kRemoveAll, "calendar-changed:3", SIGTERM},
+        SignalledAction{"EditCRLF", Writer::otherCRLF, true, kEdit, "calendar-undo-written:1", SIGINT},
+        SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "calendar-changed:1", SIGTERM}),
+    [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
 
 }  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -119,4 +119,31 @@ inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::st
   return paused && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
+// Runs `kelvo ARGS` with the pause point `point`; once it says it is paused there, sends `signal`, then lets it
+// go on (SIGUSR1). True when it paused; its wait status in *waitStatus.
+inline bool signalKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
+                                const std::string& outPath, int* waitStatus) {
+  const pid_t pid = spawnKelvo(args, outPath, {"KELVO_PAUSE_AT=" + point});
+  if (pid < 0) return false;
+  const std::string said = "kelvo: paused at " + point.substr(0, point.find(':'));
+  bool paused = false, ended = false;
+  int status = 0;
+  for (int i = 0; i < 1200 && !paused && !ended; ++i) {
+    paused = has(readAll(outPath), said);
+    if (!paused) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (!ended) {
+    ::kill(pid, paused ? signal : SIGKILL);
+    // Taken while it waits, before it goes on: a signal of a higher number would otherwise come after.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (paused) ::kill(pid, SIGUSR1);
+    ::waitpid(pid, &status, 0);
+  }
+  *waitStatus = status;
+  return paused;
+}
+
 }  // namespace kelvo::e2e

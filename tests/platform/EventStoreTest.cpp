@@ -543,6 +543,60 @@ TEST_F(EventStoreTest, EachEventCostsAboutItsOwnWrite) {
   }
 }
 
+// Events taken out and added again, 40 times over, beside another program's events: each added event goes
+// where one was taken out, so the file keeps about its size, whatever the order and however the events'
+// lengths differ; shorter ones leave free space after them that later ones use. A process ended half-way
+// through such a change leaves the calendar as it was before it.
+TEST_F(EventStoreTest, SpaceTakenOutIsUsedAgain) {
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  for (kelvo::test::CalendarWriter writer :
+       {kelvo::test::CalendarWriter::otherLF, kelvo::test::CalendarWriter::otherCRLF}) {
+    SCOPED_TRACE(writer == kelvo::test::CalendarWriter::otherLF ? "LF" : "CRLF");
+    ek::EventStore::resetForTesting();
+    writeFile(path, "");
+    const std::size_t theirs = kelvo::test::writeBigCalendar(path, 100u << 10, writer);
+    const auto addAll = [&](int shorter) {
+      std::vector<std::shared_ptr<ek::Event>> events;
+      for (int i = 0; i < 12; ++i) {
+        auto event = newEvent(home);
+        event->setNotes(std::string(static_cast<std::size_t>(300 + 37 * (i % 5) - shorter), 'n'));
+        event->setStartDate(TestHost::kDefaultStart.dateByAddingTimeInterval(86400.0 * i));
+        event->setEndDate(event->startDate()->dateByAddingTimeInterval(3600));
+        EXPECT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+        events.push_back(event);
+      }
+      return events;
+    };
+    std::uint64_t full = 0;
+    for (int cycle = 0; cycle < 40; ++cycle) {
+      SCOPED_TRACE(cycle);
+      // The last cycles add shorter events, in the space of longer ones.
+      std::vector<std::shared_ptr<ek::Event>> events = addAll(cycle < 30 ? 0 : 60);
+      const std::uint64_t size = readFile(path).size();
+      if (cycle == 0) full = size;
+      EXPECT_LE(size, full) << "the events added go where others were taken out";
+      ASSERT_EQ(identifiersInFile(path).size(), theirs + 12);
+      // Taken out in another order than added.
+      std::rotate(events.begin(), events.begin() + cycle % 12, events.end());
+      for (const auto& event : events) ASSERT_TRUE(store_.removeEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+      ASSERT_EQ(identifiersInFile(path).size(), theirs);
+    }
+
+    const std::string before = readFile(path);
+    const std::vector<std::string> idsBefore = identifiersInFile(path);
+    ASSERT_TRUE(endedAt("calendar-changed", [&] {
+      auto event = newEvent(home);
+      event->setNotes(std::string(300, 'n'));
+      store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr);
+    }));
+    ek::EventStore::resetForTesting();  // as the next process
+    ek::EventStore::recoverInterruptedChanges();
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(identifiersInFile(path), idsBefore);
+  }
+}
+
 // UTC stamps read as the date formatter reads them: leap days, centuries, the first and last years, and
 // stamps of no real moment.
 TEST_F(EventStoreTest, UTCStampsReadAsTheFormatterReadsThem) {

@@ -114,6 +114,32 @@ TEST_F(RouteTest, SelectingAndDeletingRoutes) {
   ns::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+// Every ride's calendar event written one after another (a calendar sync of every ride, whose notes race each
+// ride against the route's best, median and worst) leaves what was read of the run table standing: the ranking
+// is read once, not once a ride. Any other column written has it read again.
+TEST_F(RouteTest, CalendarEventIDsLeaveTheRankingStanding) {
+  std::int32_t route = addRoute("Track");
+  auto ids = addPacedRuns(route, {320, 300, 340});
+  SpecialRuns before;
+  Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&before, route, false, false);
+  const std::uint64_t generation = SQLStatement::runTableGeneration();
+  for (std::int32_t id : ids) kelvo::Run::setCalendarEventID_forRun("event-" + std::to_string(id), id);
+  EXPECT_EQ(SQLStatement::runTableGeneration(), generation);
+  for (std::int32_t id : ids) EXPECT_EQ(kelvo::Run::getCalendarEventIDForRun(id), "event-" + std::to_string(id));
+  kelvo::Run::setCalendarEventID_forRun("", ids[0]);
+  EXPECT_EQ(kelvo::Run::getCalendarEventIDForRun(ids[0]), "");
+  EXPECT_EQ(SQLStatement::runTableGeneration(), generation);
+  SpecialRuns after;
+  Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&after, route, false, false);
+  EXPECT_EQ(after.best, before.best);
+  EXPECT_EQ(after.median, before.median);
+  EXPECT_EQ(after.worst, before.worst);
+  SQLStatement::executeWithSQLFormat("UPDATE run SET runTime=1 WHERE runID=%d", ids[2]);
+  EXPECT_NE(SQLStatement::runTableGeneration(), generation);
+  Route::getSpecialRuns_routeID_speedBased_includeCurrentLiveRun(&after, route, false, false);
+  EXPECT_EQ(after.best, ids[2]);
+}
+
 TEST_F(RouteTest, FiveRunsByPaceGiveEverySpecialRunAndDisposition) {
   std::int32_t route = addRoute("Track");
   // Added out of order so the ranking, not the insertion, decides.

@@ -26,6 +26,7 @@
 #include "ns/Locale.h"
 #include "ns/Log.h"
 #include "ns/PausePoints.h"
+#include "ns/Process.h"
 #include "ns/StringEncoding.h"
 #include "ns/Text.h"
 #include "ns/TimeZone.h"
@@ -353,6 +354,8 @@ struct CalendarFile {
   // The first event of each identifier, as a read in file order finds it.
   std::unordered_map<std::string, std::size_t> byIdentifier;
   bool repeatedIdentifiers = false;
+  // The free space's components by their length, so that an event added goes where one was taken out.
+  std::multimap<std::uint64_t, std::size_t> freeByLength;
   std::uint64_t size = 0;
   std::uint64_t freeBytes = 0;
 };
@@ -370,8 +373,10 @@ std::optional<std::size_t> slotOfEvent(const CalendarFile& file, const std::stri
 
 void indexSlots(CalendarFile& file) {
   file.byIdentifier.clear();
+  file.freeByLength.clear();
   file.repeatedIdentifiers = false;
   for (std::size_t i = 0; i < file.slots.size(); ++i) {
+    if (file.slots[i].kind == Slot::kFree) file.freeByLength.emplace(file.slots[i].length, i);
     if (file.slots[i].kind != Slot::kEvent) continue;
     if (!file.byIdentifier.emplace(file.slots[i].event.eventIdentifier(), i).second) file.repeatedIdentifiers = true;
   }
@@ -1084,6 +1089,7 @@ class WholeWrite {
         error_ = failure;
       }
       written_ += buffer_.size();
+      ns::PausePoints::reach("calendar-piece-written");
     }
     buffer_.clear();
   }
@@ -1240,6 +1246,15 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
     }
     const Slot* old = at ? &file.slots[*at] : nullptr;
     const bool inItsPlace = old && put && old->length == text.size();
+    // Space an event left that the new one fills, exactly or with room for free space after it. Not where an
+    // identifier is repeated: the first of them in the file is the one read.
+    auto into = file.freeByLength.end();
+    if (put && !inItsPlace && !file.repeatedIdentifiers) {
+      into = file.freeByLength.find(text.size());
+      if (into == file.freeByLength.end()) into = file.freeByLength.lower_bound(text.size() + kMinFreeBytes);
+    }
+    const bool intoFree = into != file.freeByLength.end();
+    const std::uint64_t rest = intoFree ? into->first - text.size() : 0;
     std::uint64_t freeAfter = file.freeBytes, sizeAfter = file.size;
     std::vector<Region> regions;
     if (inItsPlace) {
@@ -1250,7 +1265,10 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
         regions.push_back(Region{old->offset, freeSpace(old->length), {}});
         freeAfter += old->length;
       }
-      if (put) {
+      if (intoFree) {
+        regions.push_back(Region{file.slots[into->second].offset, text + (rest > 0 ? freeSpace(rest) : ""), {}});
+        freeAfter -= into->first - rest;
+      } else if (put) {
         const std::uint64_t end = file.size - std::strlen(kCalendarEnd);
         regions.push_back(Region{end, text + kCalendarEnd, {}});
         sizeAfter += text.size();
@@ -1275,6 +1293,7 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
       Slot& slot = file.slots[*at];
       slot.kind = Slot::kFree;
       slot.event = Event();
+      file.freeByLength.emplace(slot.length, *at);
       file.byIdentifier.erase(identifier);
       if (file.repeatedIdentifiers) {
         for (std::size_t i = 0; i < file.slots.size(); ++i) {
@@ -1285,7 +1304,24 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
         }
       }
     }
-    if (put) {
+    if (intoFree) {
+      const std::size_t index = into->second;
+      file.freeByLength.erase(into);
+      Slot& slot = file.slots[index];
+      slot.kind = Slot::kEvent;
+      slot.length = text.size();
+      slot.event = std::move(*read);
+      file.byIdentifier.emplace(identifier, index);
+      if (rest > 0) {
+        // Out of file order: only events' order counts, and a whole write leaves free space out.
+        Slot after;
+        after.kind = Slot::kFree;
+        after.offset = slot.offset + text.size();
+        after.length = rest;
+        file.slots.push_back(std::move(after));
+        file.freeByLength.emplace(rest, file.slots.size() - 1);
+      }
+    } else if (put) {
       Slot slot;
       slot.offset = file.size - std::strlen(kCalendarEnd);
       slot.length = text.size();
@@ -1397,6 +1433,9 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
   }
 
   std::string identifier = event->eventIdentifier().empty() ? newUUID() : event->eventIdentifier();
+  // A file being written whole, or changed in place with its undo beside it, is finished before a signal
+  // ends the command: it leaves neither behind.
+  const ns::Process::EndingSignalsHeld held;
   Event stored = *event;
   stored.setEventIdentifier(identifier);
   stored.setCalendar(nullptr);
@@ -1418,6 +1457,7 @@ bool EventStore::saveEvent_span_error(const std::shared_ptr<Event>& event, Span,
 
 bool EventStore::removeEvent_span_error(const std::shared_ptr<Event>& event, Span, ns::Error* error) {
   if (!event || event->eventIdentifier().empty()) return fail(error, kErrorEventNotFound, "The event is not saved.");
+  const ns::Process::EndingSignalsHeld held;
   for (const auto& c : calendars()) {
     if (!slotOfEvent(loadCalendar(*c), event->eventIdentifier())) continue;
     if (!c->allowsContentModifications()) return fail(error, kErrorCalendarReadOnly, "The calendar is read-only.");

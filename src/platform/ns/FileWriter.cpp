@@ -50,6 +50,8 @@ std::atomic<int> gCommitting{0};
 std::atomic<int> gHeldSignal{0};
 
 void removeSiblingsAndEnd(int signal) {
+  // What is being written under a hold is finished first; the signal comes back as the hold ends.
+  if (Process::holdBackEndingSignal(signal)) return;
   if (gCommitting.load() > 0) {
     gHeldSignal.store(signal);
     return;

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@
 
 namespace ns {
 namespace {
+std::atomic<int> gEndingHolds{0};
+std::atomic<int> gEndingHeld{0};
 std::mutex& hookMutex() {
   static std::mutex m;
   return m;
@@ -119,6 +122,20 @@ void Process::endBySignal(int signal) {
   }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+}
+
+Process::EndingSignalsHeld::EndingSignalsHeld() { gEndingHolds.fetch_add(1); }
+
+Process::EndingSignalsHeld::~EndingSignalsHeld() {
+  if (gEndingHolds.fetch_sub(1) != 1) return;
+  if (const int signal = gEndingHeld.exchange(0)) ::raise(signal);
+}
+
+bool Process::holdBackEndingSignal(int signal) {
+  if (gEndingHolds.load() == 0) return false;
+  int none = 0;
+  gEndingHeld.compare_exchange_strong(none, signal);
+  return true;
 }
 
 }  // namespace ns

@@ -29,6 +29,20 @@ class Process {
   // ends the process as soon as the handler returns, by that signal. A signal whose default also writes a
   // core file (SIGQUIT, Ctrl-\) asks for none: it ends a command as Ctrl-C does.
   static void endBySignal(int signal);
+
+  // While one lives, the signals that end a command (INT, TERM, HUP, QUIT, a closed pipe) wait: files and rows
+  // changed together are changed whole before the command ends. The first that came is raised as the last
+  // hold goes. Nested holds are one.
+  class EndingSignalsHeld {
+   public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  };
+  // For the handlers of those signals (async-signal-safe): true when a hold lives, the signal then kept for its
+  // end; the handler returns at once.
+  static bool holdBackEndingSignal(int signal);
 };
 
 }  // namespace ns
