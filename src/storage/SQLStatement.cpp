@@ -35,6 +35,7 @@
 #include "storage/RunStateLog.h"
 #include "storage/SQLFaultVFS.h"
 #include "storage/SQLHeldTransaction.h"
+#include "storage/SQLLockWait.h"
 #include "storage/SQLTransaction.h"
 #include "xml/PropertyList.h"
 
@@ -204,6 +205,7 @@ struct LockWait {
   double bound = -1;  // seconds; below 0, busyTimeoutMilliseconds()
   bool stopped = false;
   bool keptMayWait = false;
+  double waitedAtFailure = -1;  // below 0: no statement has failed on a lock
 };
 LockWait& lockWait() {
   static LockWait wait;
@@ -299,6 +301,7 @@ void SQLStatement::failWith(const std::string& message) const {
     applog("SQLStatement", "%@, sql=\"%@\": %@", message, sqlText_, refusal);
     throw Exception(kNotAFile, "the database cannot be used: " + refusal);
   }
+  if (gSQL && isBusy(sqlite3_errcode(gSQL))) lockWait().waitedAtFailure = heldAge();
   applogWithException("SQLStatement", "%@, sql=\"%@\", sqlite3_errmsg=\"%s\"", message, sqlText_,
                       connectionErrorMessage());
 }
@@ -452,6 +455,8 @@ bool containsWord(const std::string& text, const char* word) {
 bool mayWriteUnseen(sqlite3_stmt* stmt, const std::string& sql) {
   if (sqlite3_stmt_readonly(stmt)) return false;
   const char* text = sql.c_str();
+  // A transaction begun for writing (BEGIN IMMEDIATE) only takes the lock: SQLite calls it a write.
+  if (startsWithWord(text, "BEGIN")) return false;
   if (startsWithWord(text, "INSERT") || startsWithWord(text, "UPDATE") || startsWithWord(text, "REPLACE")) return false;
   return !startsWithWord(text, "DELETE") || !containsWord(sql, "WHERE");
 }
@@ -736,8 +741,17 @@ int SQLStatement::beginTransaction() {
     ++gSQLGlobals->transactionDepth;
     return SQLITE_DONE;
   }
-  if (++gSQLGlobals->transactionDepth == 1) return executeWithSQL("BEGIN TRANSACTION");
-  return SQLITE_DONE;
+  if (++gSQLGlobals->transactionDepth > 1) return SQLITE_DONE;
+  // Taken for writing from its start, waiting there for another program's lock: a transaction that read
+  // first would find a writer that came meanwhile in its way when it writes, and SQLite then refuses at once
+  // rather than wait. A ride keeping its saves waits on nothing, and a file opened read-only takes no writer.
+  const bool immediate = gSQL && !keepState().on && sqlite3_db_readonly(gSQL, "main") == 0;
+  try {
+    return executeWithSQL(immediate ? "BEGIN IMMEDIATE" : "BEGIN TRANSACTION");
+  } catch (...) {
+    --gSQLGlobals->transactionDepth;
+    throw;
+  }
 }
 
 int SQLStatement::commit() {
@@ -1144,5 +1158,16 @@ void SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays(const std:
 }
 
 std::size_t SQLStatement::registeredStatementCount() { return gSQLGlobals ? gSQLGlobals->registry.size() : 0; }
+
+double SQLLockWaitedAtFailure() { return lockWait().waitedAtFailure; }
+
+std::string SQLLockWaitSaid() {
+  const double bound = SQLStatement::lockWaitBound();
+  double waited = lockWait().waitedAtFailure;
+  if (waited < 0) waited = SQLStatement::heldAge();
+  if (waited >= bound) return ns::format("for longer than kelvo waits (%g s)", bound);
+  return waited >= 0.05 ? ns::format("where kelvo could not wait for it (it had waited %.1f s)", waited)
+                        : std::string("where kelvo could not wait for it");
+}
 
 }  // namespace kelvo
