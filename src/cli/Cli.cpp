@@ -278,6 +278,10 @@ std::string announcementWriteFailure(const std::string& out) {
 
 std::string fullDiskNote() {
   if (kelvo::SQLStatement::skippedFullDiskWrites() == 0) return "";
+  if (const std::string readOnly = kelvo::SQLWritesLeftOutReadOnly(); !readOnly.empty())
+    return readOnly +
+           ", so nothing was written to the home (not even the launch count); what is stored was read "
+           "as it is";
   return "the disk is full, so nothing was written to the home (not even the launch count); what is stored was "
          "read as it is";
 }

@@ -1,5 +1,6 @@
 #pragma once
-// What another process's lock on the database cost a command that it ended.
+// What kept a command from the database that it ended or left writes out for: another process's lock, a file
+// this user may not write.
 
 #include <string>
 
@@ -11,5 +12,13 @@ double SQLLockWaitedAtFailure();
 // How long the database was found held, as a refusal says it: the bound when the wait ran to it, else the
 // wait that happened ("where kelvo could not wait for it (it had waited 2.0 s)").
 std::string SQLLockWaitSaid();
+
+// Why the database refuses writes as read-only, naming it: "PATH cannot be written: it is not writable by this
+// user (it belongs to another user)", or its folder, where the journal goes; "" with no database open.
+std::string SQLDatabaseWriteRefusal();
+
+// What a command that only shows what is stored left out because the database is read-only for this user
+// (SQLDatabaseWriteRefusal then); "" when nothing was.
+std::string SQLWritesLeftOutReadOnly();
 
 }  // namespace kelvo

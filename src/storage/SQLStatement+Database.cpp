@@ -1,8 +1,10 @@
 // SQLStatement: the database file in place, the launch's maintenance decision
 // and the upgrade loop.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "foundation/AppShell.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/PausePoints.h"
 #include "ns/Process.h"
 #include "ns/RegularFile.h"
@@ -262,8 +265,16 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
       applog("SQLStatement", "failed to open database: %@", refusal);
       throw Exception(kNotAFile, "the database cannot be used: " + refusal);
     }
-    if (const std::string why = ns::readProblem(path); !why.empty())
+    if (const std::string why = ns::readProblem(path); !why.empty()) {
+      // One this user may not read (another user's) is said in plain words, naming it.
+      if (::access(path.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        const std::string plain = ns::format("%@ cannot be read: %@", ns::pathThroughDescriptor(path),
+                                             ns::openFailureReason(path, errno, false));
+        applog("SQLStatement", "failed to open database: %@", plain);
+        throw Exception(kNotAFile, plain);
+      }
       applogWithException("SQLStatement", "failed to open database: %@", why);
+    }
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,8 +29,10 @@
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 #include "ns/Thread.h"
 #include "storage/Route.h"
 #include "storage/RunRowCounts.h"
@@ -190,6 +194,7 @@ bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 struct FullDiskSkip {
   bool on = false;
   std::int32_t skipped = 0;
+  std::string readOnly;  // why the file refused a write as read-only, when one was left out so
 };
 FullDiskSkip& fullDiskSkip() {
   static FullDiskSkip state;
@@ -302,6 +307,13 @@ void SQLStatement::failWith(const std::string& message) const {
     throw Exception(kNotAFile, "the database cannot be used: " + refusal);
   }
   if (gSQL && isBusy(sqlite3_errcode(gSQL))) lockWait().waitedAtFailure = heldAge();
+  // A file this user may not write is said as such, naming it, not as SQLite's words and the statement.
+  if (gSQL && (sqlite3_errcode(gSQL) & 0xff) == SQLITE_READONLY) {
+    if (const std::string refusal = SQLDatabaseWriteRefusal(); !refusal.empty()) {
+      applog("SQLStatement", "%@, sql=\"%@\": %@", message, sqlText_, refusal);
+      throw Exception(kNotAFile, refusal);
+    }
+  }
   applogWithException("SQLStatement", "%@, sql=\"%@\", sqlite3_errmsg=\"%s\"", message, sqlText_,
                       connectionErrorMessage());
 }
@@ -567,11 +579,15 @@ int SQLStatement::step() {
   }
   // Each save tries again to commit what readers held back.
   if (keepable && keepState().commitPending && rc == SQLITE_DONE) writeKeptWrites();
-  if ((rc & 0xff) == SQLITE_FULL && fullDiskSkip().on && sqlite3Stmt_ &&
+  // A file this user may not write is read as it is, as on a full disk.
+  const bool readOnly = (rc & 0xff) == SQLITE_READONLY;
+  if (((rc & 0xff) == SQLITE_FULL || readOnly) && fullDiskSkip().on && sqlite3Stmt_ &&
       (!sqlite3_stmt_readonly(sqlite3Stmt_) || startsWithWord(sqlText_.c_str(), "COMMIT") ||
        startsWithWord(sqlText_.c_str(), "END"))) {
     sqlite3_reset(sqlite3Stmt_);
-    applog("SQLStatement", "the disk is full, the write is left out, sql=\"%@\"", sqlText_);
+    if (readOnly && fullDiskSkip().readOnly.empty()) fullDiskSkip().readOnly = SQLDatabaseWriteRefusal();
+    applog("SQLStatement", "%s, the write is left out, sql=\"%@\"",
+           readOnly ? "the database is read-only" : "the disk is full", sqlText_);
     ++fullDiskSkip().skipped;
     // Half a transaction must not go in with a later commit: all of it is left out.
     if (transactionDepth() > 0 || (gSQL && !sqlite3_get_autocommit(gSQL))) rollback();
@@ -1160,6 +1176,20 @@ void SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays(const std:
 std::size_t SQLStatement::registeredStatementCount() { return gSQLGlobals ? gSQLGlobals->registry.size() : 0; }
 
 double SQLLockWaitedAtFailure() { return lockWait().waitedAtFailure; }
+
+std::string SQLDatabaseWriteRefusal() {
+  const char* file = gSQL ? sqlite3_db_filename(gSQL, "main") : nullptr;
+  if (!file || !*file) return "";
+  // The file itself, or its folder, where SQLite makes the journal beside it.
+  std::string why;
+  if (::access(file, W_OK) != 0)
+    why = ns::openFailureReason(file, errno, true);
+  else
+    why = ns::openFailureReason(std::string(file) + "-journal", EACCES, true);
+  return ns::format("%@ cannot be written: %@", ns::pathThroughDescriptor(file), why);
+}
+
+std::string SQLWritesLeftOutReadOnly() { return fullDiskSkip().readOnly; }
 
 std::string SQLLockWaitSaid() {
   const double bound = SQLStatement::lockWaitBound();

@@ -424,6 +424,64 @@ TEST_F(HomeFIFOTest, ALogFileAnotherUserOwnsIsSaid) {
   }
 }
 
+// The database, or the folder its journal goes in, that the user kelvo runs as may not write (another user's): a
+// command that only shows what is stored reads it as it is, with a note; the others fail; both name the file and
+// say what is wrong in plain words.
+TEST_F(HomeFIFOTest, ADatabaseThisUserMayNotWriteIsSaidPlainly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user is made as root";
+  if (runShell("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null && echo yes").out != "yes\n")
+    GTEST_SKIP() << "run as root without setpriv";
+  const auto asNobody = [&](const std::string& args) {
+    return runShell(
+        "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" timeout 30 setpriv --reuid=65534 "
+        "--regid=65534 --clear-groups " +
+        std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1; echo \"status $?\"");
+  };
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(runShell("chown -R 65534:65534 " + home_ + " && echo ok").out, "ok\n");
+  const std::string documents = home_ + "/Documents", db = documents + "/Kelvo.db";
+  const int launches = sqlInt(db, "SELECT appLaunchCount FROM kelvo");
+  struct Case {
+    std::string path;  // made root's, readable by all when `readable`
+    bool readable;
+    std::string said;
+  };
+  const Case cases[] = {
+      {db, true, db + " cannot be written: it is not writable by this user (it belongs to another user)"},
+      {documents, true,
+       db + " cannot be written: its folder is not writable by this user (the folder belongs to another user)"},
+      {db, false, db + " cannot be read: it is not readable by this user (it belongs to another user)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_EQ(::chown(c.path.c_str(), 0, 0), 0);
+    const fs::perms mode = fs::status(c.path).permissions();
+    if (c.readable)
+      fs::permissions(c.path,
+                      fs::perms::group_read | fs::perms::others_read |
+                          (fs::is_directory(c.path) ? fs::perms::group_exec | fs::perms::others_exec : fs::perms::none),
+                      fs::perm_options::add);
+    for (const auto& [args, status] : std::vector<std::pair<std::string, int>>{
+             {"runs", 0}, {"export 1 --format gpx", 0}, {"launch", 1}, {"ride --gpx " + kTrack + " --every 0", 1}}) {
+      SCOPED_TRACE(args);
+      const Result r = asNobody(args);
+      EXPECT_TRUE(has(r.out, c.said)) << r.out;
+      EXPECT_TRUE(has(r.out, "status " + std::to_string(c.readable ? status : 1) + "\n")) << r.out;
+      EXPECT_FALSE(has(r.out, "sqlite3_errmsg")) << r.out;
+      EXPECT_FALSE(has(r.out, ": SQLStatement: ")) << r.out;
+      if (c.readable && status == 0) {
+        EXPECT_TRUE(has(r.out, c.said + ", so nothing was written to the home")) << r.out;
+        EXPECT_TRUE(has(r.out, args == "runs" ? "11.18 mph" : "<trkpt")) << r.out;
+      }
+    }
+    fs::permissions(c.path, mode);
+    ASSERT_EQ(::chown(c.path.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT appLaunchCount FROM kelvo"), launches);
+}
+
 // A voice's databases, in a folder of voices the command is given and in the home's: speaking refuses the voice
 // naming the file, and a ride or an announcement goes on without it.
 TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {
