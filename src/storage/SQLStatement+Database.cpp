@@ -1,10 +1,8 @@
 // SQLStatement: the database file in place, the launch's maintenance decision
 // and the upgrade loop.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,9 +265,8 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
     }
     if (const std::string why = ns::readProblem(path); !why.empty()) {
       // One this user may not read (another user's) is said in plain words, naming it.
-      if (::access(path.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-        const std::string plain = ns::format("%@ cannot be read: %@", ns::pathThroughDescriptor(path),
-                                             ns::openFailureReason(path, errno, false));
+      if (const std::string who = ns::accessProblem(path, false); !who.empty()) {
+        const std::string plain = ns::format("%@ cannot be read: %@", ns::pathThroughDescriptor(path), who);
         applog("SQLStatement", "failed to open database: %@", plain);
         throw Exception(kNotAFile, plain);
       }

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1181,11 +1180,8 @@ std::string SQLDatabaseWriteRefusal() {
   const char* file = gSQL ? sqlite3_db_filename(gSQL, "main") : nullptr;
   if (!file || !*file) return "";
   // The file itself, or its folder, where SQLite makes the journal beside it.
-  std::string why;
-  if (::access(file, W_OK) != 0)
-    why = ns::openFailureReason(file, errno, true);
-  else
-    why = ns::openFailureReason(std::string(file) + "-journal", EACCES, true);
+  std::string why = ns::accessProblem(file, true);
+  if (why.empty()) why = ns::openFailureReason(std::string(file) + "-journal", EACCES, true);
   return ns::format("%@ cannot be written: %@", ns::pathThroughDescriptor(file), why);
 }
 

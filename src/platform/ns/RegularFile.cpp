@@ -157,6 +157,12 @@ std::string openFailureReason(const std::string& path, int error, bool writing) 
                 others ? " (the folder belongs to another user)" : "");
 }
 
+std::string accessProblem(const std::string& path, bool writing) {
+  if (::access(path.c_str(), writing ? W_OK : R_OK) == 0) return "";
+  const int error = errno;
+  return error == EACCES || error == EPERM || error == EROFS ? openFailureReason(path, error, writing) : "";
+}
+
 std::string readProblem(const std::string& path) {
   struct stat st {};
   const int fd = openRegularFile(path, &st);
