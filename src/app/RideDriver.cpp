@@ -22,6 +22,7 @@
 #include "storage/Route.h"
 #include "storage/Run.h"
 #include "storage/SQLHeldTransaction.h"
+#include "storage/SQLLockWait.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLTransaction.h"
 #include "storage/SettingsRows.h"
@@ -225,10 +226,8 @@ RideOutcome RideDriver::ride(std::optional<ns::Date> end, double replayLimit) {
                          "the database has been locked by another process for %.0f s; the ride ends here, "
                          "with what was stored",
                          held)
-                   : ns::format(
-                         "the database was locked by another process for longer than kelvo waits (%.0f s); "
-                         "the ride ends here, with what was stored",
-                         SQLStatement::lockWaitBound());
+                   : "the database was locked by another process " + SQLLockWaitSaid() +
+                         "; the ride ends here, with what was stored";
       listener_.rideNote(text);
       throw kelvo::Exception(kEndedAndSaid, text);
     }

@@ -1,5 +1,8 @@
 #include "cli/Cli.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "announcements/AudioList.h"
@@ -30,9 +34,11 @@
 #include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 #include "ns/TimeZone.h"
 #include "platform/Environment.h"
 #include "storage/Route.h"
+#include "storage/SQLLockWait.h"
 #include "storage/SQLStatement.h"
 
 namespace cli {
@@ -232,10 +238,8 @@ std::string failureText(const std::exception& e, bool withName) {
     case kelvo::SQLStatement::FailureKind::diskFull:
       return "the disk is full: nothing more can be written to the home; make room on it and try again";
     case kelvo::SQLStatement::FailureKind::locked:
-      return ns::format(
-          "the database was held locked by another program (a backup or a database shell, say) for longer than "
-          "kelvo waits (%g s)",
-          kelvo::SQLStatement::lockWaitBound());
+      return "the database was held locked by another program (a backup or a database shell, say) " +
+             kelvo::SQLLockWaitSaid();
     case kelvo::SQLStatement::FailureKind::damaged:
       return "the database is damaged and cannot be read through (the log has the details); keep a copy of it "
              "and put back your last backup of the home";
@@ -274,6 +278,10 @@ std::string announcementWriteFailure(const std::string& out) {
 
 std::string fullDiskNote() {
   if (kelvo::SQLStatement::skippedFullDiskWrites() == 0) return "";
+  if (const std::string readOnly = kelvo::SQLWritesLeftOutReadOnly(); !readOnly.empty())
+    return readOnly +
+           ", so nothing was written to the home (not even the launch count); what is stored was read "
+           "as it is";
   return "the disk is full, so nothing was written to the home (not even the launch count); what is stored was "
          "read as it is";
 }
@@ -299,8 +307,25 @@ ParsedCommand parseLogCommand(const Options&, const std::vector<std::string>& ar
   }
   return ParsedCommand([n] {
     std::fputs(terminalSafeLines(kelvo::applogText(static_cast<std::uint32_t>(n))).c_str(), stdout);
-    // Its newest lines could not be read (said as the home was opened).
-    return kelvo::applogOpenProblem().empty() ? 0 : 1;
+    // Its newest lines could not be read (said as the home was opened), or a file of it this user may not read:
+    // what could be read is shown, and the command fails.
+    const std::string opened = kelvo::applogOpenProblem();
+    bool whole = opened.empty();
+    // A folder this user may not open is said once, not for each file in it.
+    bool folderSaid = opened.find(": its folder ") != std::string::npos;
+    for (int file = whole ? 1 : 2; file <= 4; ++file) {
+      const std::string path = kelvo::applogPathname(file);
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      const int error = errno;
+      if (fd >= 0) ::close(fd);
+      if (fd >= 0 || error == ENOENT || error == ELOOP) continue;
+      whole = false;
+      const std::string why = ns::openFailureReason(path, error, false);
+      if (why.rfind("its folder ", 0) == 0 && std::exchange(folderSaid, true)) continue;
+      std::fprintf(stderr, "kelvo log: the log is not read: %s: %s\n", terminalSafe(path).c_str(),
+                   terminalSafe(why).c_str());
+    }
+    return whole ? 0 : 1;
   });
 }
 

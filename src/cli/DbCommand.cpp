@@ -126,8 +126,13 @@ int upgrade(const std::string& path, bool stays = false, const std::string& open
   if (decision == 2) return 1;
   SQLStatement::databaseMaintenance();
   std::int32_t after = currentVersion();
-  if (stays && (after != before || decision == 3))
-    cli::RideSignals::noteDone(cli::terminalSafe(path) + " was upgraded");
+  if (stays && (after != before || decision == 3)) {
+    cli::RideSignals signals("db");
+    signals.holdDuring([&] {
+      signals.say("");
+      cli::RideSignals::noteDone(cli::terminalSafe(path) + " was upgraded");
+    });
+  }
   if (after != before) print(ns::format("upgrade steps run: %d to %d (%d)", before, after - 1, after - before));
   if (decision == 3) print("compacted");
   // The steps bring the tables and columns; what else the file holds must not undo them.
@@ -193,9 +198,13 @@ int upgradeBesideTheHome(const std::string& file, const std::string& target) {
     bool moved = false;
     ns::PausePoints::reach("upgrade-placing");
     // In place and said so as one: a signal that comes meanwhile ends the command once it is said.
-    cli::RideSignals("db").holdDuring([&] {
+    cli::RideSignals signals("db");
+    signals.holdDuring([&] {
       moved = ns::FileManager::defaultManager().moveItemAtPath_toPathIfAbsent(copy, target, &existed, &error);
-      if (moved && !existed) cli::RideSignals::noteDone(cli::terminalSafe(target) + " was written");
+      if (moved && !existed) {
+        signals.say("");
+        cli::RideSignals::noteDone(cli::terminalSafe(target) + " was written");
+      }
     });
     if (!moved) {
       std::fprintf(stderr, "kelvo db: cannot place %s: %s\n", cli::terminalSafe(target).c_str(),
@@ -284,6 +293,10 @@ int upgradeIntoTheHome(const std::string& file) {
                    cli::terminalSafe(problem).c_str());
       return 1;
     }
+    // Ended on the way, it leaves the home as it was: the home's own file rolls back, and a copy beside it is
+    // the next command's to remove.
+    cli::RideSignals signals("db");
+    signals.say("ended by %s; nothing was changed");
     // The home's own file is upgraded in its one transaction, which an ended process leaves for SQLite to
     // roll back.
     if (inPlace) return withDatabase([&] { return upgrade(target, true, held); });

@@ -12,6 +12,7 @@
 
 #include "foundation/AppShell.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/PausePoints.h"
 #include "ns/Process.h"
 #include "ns/RegularFile.h"
@@ -263,8 +264,15 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
       applog("SQLStatement", "failed to open database: %@", refusal);
       throw Exception(kNotAFile, "the database cannot be used: " + refusal);
     }
-    if (const std::string why = ns::readProblem(path); !why.empty())
+    if (const std::string why = ns::readProblem(path); !why.empty()) {
+      // One this user may not read (another user's) is said in plain words, naming it.
+      if (const std::string who = ns::accessProblem(path, false); !who.empty()) {
+        const std::string plain = ns::format("%@ cannot be read: %@", ns::pathThroughDescriptor(path), who);
+        applog("SQLStatement", "failed to open database: %@", plain);
+        throw Exception(kNotAFile, plain);
+      }
       applogWithException("SQLStatement", "failed to open database: %@", why);
+    }
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).

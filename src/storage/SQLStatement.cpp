@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -27,14 +28,17 @@
 #include "ns/Clock.h"
 #include "ns/DateFormatter.h"
 #include "ns/FileManager.h"
+#include "ns/HomeFiles.h"
 #include "ns/Locale.h"
 #include "ns/Log.h"
+#include "ns/RegularFile.h"
 #include "ns/Thread.h"
 #include "storage/Route.h"
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
 #include "storage/SQLFaultVFS.h"
 #include "storage/SQLHeldTransaction.h"
+#include "storage/SQLLockWait.h"
 #include "storage/SQLTransaction.h"
 #include "xml/PropertyList.h"
 
@@ -189,6 +193,7 @@ bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 struct FullDiskSkip {
   bool on = false;
   std::int32_t skipped = 0;
+  std::string readOnly;  // why the file refused a write as read-only, when one was left out so
 };
 FullDiskSkip& fullDiskSkip() {
   static FullDiskSkip state;
@@ -204,6 +209,7 @@ struct LockWait {
   double bound = -1;  // seconds; below 0, busyTimeoutMilliseconds()
   bool stopped = false;
   bool keptMayWait = false;
+  double waitedAtFailure = -1;  // below 0: no statement has failed on a lock
 };
 LockWait& lockWait() {
   static LockWait wait;
@@ -298,6 +304,14 @@ void SQLStatement::failWith(const std::string& message) const {
   if (const std::string refusal = takeDatabaseFileRefusal(); !refusal.empty()) {
     applog("SQLStatement", "%@, sql=\"%@\": %@", message, sqlText_, refusal);
     throw Exception(kNotAFile, "the database cannot be used: " + refusal);
+  }
+  if (gSQL && isBusy(sqlite3_errcode(gSQL))) lockWait().waitedAtFailure = heldAge();
+  // A file this user may not write is said as such, naming it, not as SQLite's words and the statement.
+  if (gSQL && (sqlite3_errcode(gSQL) & 0xff) == SQLITE_READONLY) {
+    if (const std::string refusal = SQLDatabaseWriteRefusal(); !refusal.empty()) {
+      applog("SQLStatement", "%@, sql=\"%@\": %@", message, sqlText_, refusal);
+      throw Exception(kNotAFile, refusal);
+    }
   }
   applogWithException("SQLStatement", "%@, sql=\"%@\", sqlite3_errmsg=\"%s\"", message, sqlText_,
                       connectionErrorMessage());
@@ -452,6 +466,8 @@ bool containsWord(const std::string& text, const char* word) {
 bool mayWriteUnseen(sqlite3_stmt* stmt, const std::string& sql) {
   if (sqlite3_stmt_readonly(stmt)) return false;
   const char* text = sql.c_str();
+  // A transaction begun for writing (BEGIN IMMEDIATE) only takes the lock: SQLite calls it a write.
+  if (startsWithWord(text, "BEGIN")) return false;
   if (startsWithWord(text, "INSERT") || startsWithWord(text, "UPDATE") || startsWithWord(text, "REPLACE")) return false;
   return !startsWithWord(text, "DELETE") || !containsWord(sql, "WHERE");
 }
@@ -562,11 +578,15 @@ int SQLStatement::step() {
   }
   // Each save tries again to commit what readers held back.
   if (keepable && keepState().commitPending && rc == SQLITE_DONE) writeKeptWrites();
-  if ((rc & 0xff) == SQLITE_FULL && fullDiskSkip().on && sqlite3Stmt_ &&
+  // A file this user may not write is read as it is, as on a full disk.
+  const bool readOnly = (rc & 0xff) == SQLITE_READONLY;
+  if (((rc & 0xff) == SQLITE_FULL || readOnly) && fullDiskSkip().on && sqlite3Stmt_ &&
       (!sqlite3_stmt_readonly(sqlite3Stmt_) || startsWithWord(sqlText_.c_str(), "COMMIT") ||
        startsWithWord(sqlText_.c_str(), "END"))) {
     sqlite3_reset(sqlite3Stmt_);
-    applog("SQLStatement", "the disk is full, the write is left out, sql=\"%@\"", sqlText_);
+    if (readOnly && fullDiskSkip().readOnly.empty()) fullDiskSkip().readOnly = SQLDatabaseWriteRefusal();
+    applog("SQLStatement", "%s, the write is left out, sql=\"%@\"",
+           readOnly ? "the database is read-only" : "the disk is full", sqlText_);
     ++fullDiskSkip().skipped;
     // Half a transaction must not go in with a later commit: all of it is left out.
     if (transactionDepth() > 0 || (gSQL && !sqlite3_get_autocommit(gSQL))) rollback();
@@ -736,8 +756,17 @@ int SQLStatement::beginTransaction() {
     ++gSQLGlobals->transactionDepth;
     return SQLITE_DONE;
   }
-  if (++gSQLGlobals->transactionDepth == 1) return executeWithSQL("BEGIN TRANSACTION");
-  return SQLITE_DONE;
+  if (++gSQLGlobals->transactionDepth > 1) return SQLITE_DONE;
+  // Taken for writing from its start, waiting there for another program's lock: a transaction that read
+  // first would find a writer that came meanwhile in its way when it writes, and SQLite then refuses at once
+  // rather than wait. A ride keeping its saves waits on nothing, and a file opened read-only takes no writer.
+  const bool immediate = gSQL && !keepState().on && sqlite3_db_readonly(gSQL, "main") == 0;
+  try {
+    return executeWithSQL(immediate ? "BEGIN IMMEDIATE" : "BEGIN TRANSACTION");
+  } catch (...) {
+    --gSQLGlobals->transactionDepth;
+    throw;
+  }
 }
 
 int SQLStatement::commit() {
@@ -1144,5 +1173,27 @@ void SQLStatement::populateWithRunsStartingOn_runsPerDay_numberOfDays(const std:
 }
 
 std::size_t SQLStatement::registeredStatementCount() { return gSQLGlobals ? gSQLGlobals->registry.size() : 0; }
+
+double SQLLockWaitedAtFailure() { return lockWait().waitedAtFailure; }
+
+std::string SQLDatabaseWriteRefusal() {
+  const char* file = gSQL ? sqlite3_db_filename(gSQL, "main") : nullptr;
+  if (!file || !*file) return "";
+  // The file itself, or its folder, where SQLite makes the journal beside it.
+  std::string why = ns::accessProblem(file, true);
+  if (why.empty()) why = ns::openFailureReason(std::string(file) + "-journal", EACCES, true);
+  return ns::format("%@ cannot be written: %@", ns::pathThroughDescriptor(file), why);
+}
+
+std::string SQLWritesLeftOutReadOnly() { return fullDiskSkip().readOnly; }
+
+std::string SQLLockWaitSaid() {
+  const double bound = SQLStatement::lockWaitBound();
+  double waited = lockWait().waitedAtFailure;
+  if (waited < 0) waited = SQLStatement::heldAge();
+  if (waited >= bound) return ns::format("for longer than kelvo waits (%g s)", bound);
+  return waited >= 0.05 ? ns::format("where kelvo could not wait for it (it had waited %.1f s)", waited)
+                        : std::string("where kelvo could not wait for it");
+}
 
 }  // namespace kelvo

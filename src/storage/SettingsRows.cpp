@@ -69,7 +69,9 @@ std::optional<std::int32_t> SettingsRows::weightMeasureWithoutLaunch() {
   sqlite3* db = nullptr;
   std::optional<std::int32_t> measure;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 2000);
+    // Not waited on here: a file another program holds leaves the check to the launch, whose wait is the
+    // command's one wait on the lock.
+    sqlite3_busy_timeout(db, 0);
     const auto first = [db](const char* sql) -> std::optional<std::int32_t> {
       sqlite3_stmt* stmt = nullptr;
       std::optional<std::int32_t> value;

@@ -240,6 +240,7 @@ struct EndedUpgrade {
   const char* name;
   const char* point;
   int signal;
+  const char* said;  // the signal's name in what is said; null for none
 };
 
 // One process a point: each case runs a whole upgrade twice.
@@ -253,6 +254,12 @@ TEST_P(DbEndedUpgradeTest, AnEndedUpgradeLeavesNoDatabaseAndItsRetrySucceeds) {
   const std::string home = home_ + "/home";
   ASSERT_TRUE(endKelvoPausedAt({"--home", home, "db", "upgrade", old}, c.point, c.signal, home_ + "/ended.txt"))
       << readAll(home_ + "/ended.txt");
+  // Said as the other commands say it; a KILL leaves no word.
+  const std::string said = readAll(home_ + "/ended.txt");
+  if (c.said)
+    EXPECT_TRUE(has(said, std::string("kelvo db: ended by ") + c.said + "; nothing was changed\n")) << said;
+  else
+    EXPECT_FALSE(has(said, "ended by")) << said;
   EXPECT_FALSE(std::filesystem::exists(home + "/Documents/Kelvo.db"));
   // Any command that takes the home clears it.
   Result r = runKelvo("--home " + home + " voices");
@@ -269,10 +276,11 @@ TEST_P(DbEndedUpgradeTest, AnEndedUpgradeLeavesNoDatabaseAndItsRetrySucceeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, DbEndedUpgradeTest,
-                         ::testing::Values(EndedUpgrade{"copiedTerm", "upgrade-copied", SIGTERM},
-                                           EndedUpgrade{"step1Kill", "upgrade-step:1", SIGKILL},
-                                           EndedUpgrade{"step70Hup", "upgrade-step:70", SIGHUP},
-                                           EndedUpgrade{"step139Int", "upgrade-step:139", SIGINT}),
+                         ::testing::Values(EndedUpgrade{"copiedTerm", "upgrade-copied", SIGTERM, "SIGTERM"},
+                                           EndedUpgrade{"step1Kill", "upgrade-step:1", SIGKILL, nullptr},
+                                           EndedUpgrade{"step30Quit", "upgrade-step:30", SIGQUIT, "SIGQUIT"},
+                                           EndedUpgrade{"step70Hup", "upgrade-step:70", SIGHUP, "SIGHUP"},
+                                           EndedUpgrade{"step139Int", "upgrade-step:139", SIGINT, "SIGINT"}),
                          [](const ::testing::TestParamInfo<EndedUpgrade>& info) {
                            return std::string(info.param.name);
                          });

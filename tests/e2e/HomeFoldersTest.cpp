@@ -372,6 +372,116 @@ TEST_F(HomeFIFOTest, TheLogsFileIsNeverWaitedOn) {
   }
 }
 
+// A file of the log, or its folder, that the user kelvo runs as may not open (another user's): every command that
+// meets it says so, naming it, and `log` fails, showing what it could read.
+TEST_F(HomeFIFOTest, ALogFileAnotherUserOwnsIsSaid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user is made as root";
+  if (runShell("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null && echo yes").out != "yes\n")
+    GTEST_SKIP() << "run as root without setpriv";
+  const std::string documents = home_ + "/Documents";
+  const std::string newest = documents + "/applog.01", older = documents + "/applog.02";
+  const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const auto asNobody = [&](const std::string& args) {
+    return runShell("LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" timeout 30 " + nobody + KELVO_EXE +
+                    " --home " + home_ + " " + args + " 2>&1; echo \"status $?\"");
+  };
+  ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
+  std::ofstream(older) << "an older line\n";
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(runShell("chown -R 65534:65534 " + home_ + " && echo ok").out, "ok\n");
+  const Result readable = asNobody("log");
+  ASSERT_TRUE(has(readable.out, "an older line\n") && has(readable.out, "status 0\n")) << readable.out;
+  const std::string opened = "kelvo: the log is not read or written: " + newest;
+  struct Case {
+    const char* name;
+    std::string path;  // made root's, private
+    std::string said;  // what `log` says of it, and `runs` too when the newest file is the one
+    bool olderShown;   // `log` still shows the older file's line
+  };
+  const Case cases[] = {
+      {"the newest file", newest, opened + ": it is not writable by this user (it belongs to another user)\n", true},
+      {"an older file", older,
+       "kelvo log: the log is not read: " + older + ": it is not readable by this user (it belongs to another user)\n",
+       false},
+      {"the folder", documents, opened + ": its folder is not open by this user (the folder belongs to another user)\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chown(c.path.c_str(), 0, 0), 0);
+    fs::permissions(c.path, fs::perms::owner_read | fs::perms::owner_write |
+                                (fs::is_directory(c.path) ? fs::perms::owner_exec : fs::perms::none));
+    const Result log = asNobody("log");
+    EXPECT_TRUE(has(log.out, c.said)) << log.out;
+    EXPECT_EQ(count(log.out, "the log is not read"), 1u) << log.out;
+    EXPECT_TRUE(has(log.out, "status 1\n")) << log.out;
+    EXPECT_EQ(has(log.out, "an older line\n"), c.olderShown) << log.out;
+    if (c.path != older) {
+      const Result runs = asNobody("runs");
+      EXPECT_TRUE(has(runs.out, c.said)) << runs.out;
+    }
+    ASSERT_EQ(::chown(c.path.c_str(), 65534, 65534), 0);
+  }
+}
+
+// The database, or the folder its journal goes in, that the user kelvo runs as may not write (another user's): a
+// command that only shows what is stored reads it as it is, with a note; the others fail; both name the file and
+// say what is wrong in plain words.
+TEST_F(HomeFIFOTest, ADatabaseThisUserMayNotWriteIsSaidPlainly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user is made as root";
+  if (runShell("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null && echo yes").out != "yes\n")
+    GTEST_SKIP() << "run as root without setpriv";
+  const auto asNobody = [&](const std::string& args) {
+    return runShell(
+        "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" timeout 30 setpriv --reuid=65534 "
+        "--regid=65534 --clear-groups " +
+        std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1; echo \"status $?\"");
+  };
+  ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(runShell("chown -R 65534:65534 " + home_ + " && echo ok").out, "ok\n");
+  const std::string documents = home_ + "/Documents", db = documents + "/Kelvo.db";
+  const int launches = sqlInt(db, "SELECT appLaunchCount FROM kelvo");
+  struct Case {
+    std::string path;  // made root's, readable by all when `readable`
+    bool readable;
+    std::string said;
+  };
+  const Case cases[] = {
+      {db, true, db + " cannot be written: it is not writable by this user (it belongs to another user)"},
+      {documents, true,
+       db + " cannot be written: its folder is not writable by this user (the folder belongs to another user)"},
+      {db, false, db + " cannot be read: it is not readable by this user (it belongs to another user)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_EQ(::chown(c.path.c_str(), 0, 0), 0);
+    const fs::perms mode = fs::status(c.path).permissions();
+    if (c.readable)
+      fs::permissions(c.path,
+                      fs::perms::group_read | fs::perms::others_read |
+                          (fs::is_directory(c.path) ? fs::perms::group_exec | fs::perms::others_exec : fs::perms::none),
+                      fs::perm_options::add);
+    for (const auto& [args, status] : std::vector<std::pair<std::string, int>>{
+             {"runs", 0}, {"export 1 --format gpx", 0}, {"launch", 1}, {"ride --gpx " + kTrack + " --every 0", 1}}) {
+      SCOPED_TRACE(args);
+      const Result r = asNobody(args);
+      EXPECT_TRUE(has(r.out, c.said)) << r.out;
+      EXPECT_TRUE(has(r.out, "status " + std::to_string(c.readable ? status : 1) + "\n")) << r.out;
+      EXPECT_FALSE(has(r.out, "sqlite3_errmsg")) << r.out;
+      EXPECT_FALSE(has(r.out, ": SQLStatement: ")) << r.out;
+      if (c.readable && status == 0) {
+        EXPECT_TRUE(has(r.out, c.said + ", so nothing was written to the home")) << r.out;
+        EXPECT_TRUE(has(r.out, args == "runs" ? "11.18 mph" : "<trkpt")) << r.out;
+      }
+    }
+    fs::permissions(c.path, mode);
+    ASSERT_EQ(::chown(c.path.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1);
+  EXPECT_EQ(sqlInt(db, "SELECT appLaunchCount FROM kelvo"), launches);
+}
+
 // A voice's databases, in a folder of voices the command is given and in the home's: speaking refuses the voice
 // naming the file, and a ride or an announcement goes on without it.
 TEST_F(HomeFIFOTest, AVoicesFileIsNeverWaitedOn) {

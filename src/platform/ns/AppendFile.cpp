@@ -16,6 +16,8 @@ namespace ns {
 AppendFile::AppendFile(const std::string& path) : path_(path) {
   // Never waiting on a FIFO (one without a reader refuses at once), and only ever a regular file.
   fd_ = openFileDescriptor(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK);
+  // A file this user may not write (another user's) is said as such, not passed over in silence.
+  if (fd_ < 0 && errno != ENOENT) problem_ = openFailureReason(path, errno, true);
   struct stat st {};
   const bool looked = fd_ >= 0 ? ::fstat(fd_, &st) == 0 : ::lstat(path.c_str(), &st) == 0;
   if (looked && !S_ISREG(st.st_mode)) {

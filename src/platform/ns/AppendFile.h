@@ -23,7 +23,8 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
-  // Why what is at the path was refused ("it is a FIFO, not a regular file"); "" otherwise.
+  // Why what is at the path was refused ("it is a FIFO, not a regular file") or could not be opened ("it is
+  // not writable by this user"); "" otherwise.
   const std::string& problem() const { return problem_; }
   // The file's size when it was opened; 0 when it is not open.
   std::int64_t sizeAtOpen() const { return sizeAtOpen_; }

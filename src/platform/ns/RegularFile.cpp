@@ -142,6 +142,27 @@ std::string notUsableAsRegularFile(const std::string& path) {
   return regular ? "" : notRegularFileReason(st.st_mode);
 }
 
+std::string openFailureReason(const std::string& path, int error, bool writing) {
+  if (error == EROFS) return "it is on a read-only file system";
+  if (error != EACCES && error != EPERM) return std::strerror(error);
+  const char* may = writing ? "writable" : "readable";
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0)
+    return format("it is not %s by this user%s", may, st.st_uid != ::geteuid() ? " (it belongs to another user)" : "");
+  // Not there, or not even looked at: its folder keeps it from this user.
+  const bool hidden = errno == EACCES;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const bool others = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && st.st_uid != ::geteuid();
+  return format("its folder is not %s by this user%s", hidden ? "open" : "writable",
+                others ? " (the folder belongs to another user)" : "");
+}
+
+std::string accessProblem(const std::string& path, bool writing) {
+  if (::access(path.c_str(), writing ? W_OK : R_OK) == 0) return "";
+  const int error = errno;
+  return error == EACCES || error == EPERM || error == EROFS ? openFailureReason(path, error, writing) : "";
+}
+
 std::string readProblem(const std::string& path) {
   struct stat st {};
   const int fd = openRegularFile(path, &st);

@@ -40,6 +40,13 @@ std::string notRegularFileReason(mode_t mode);
 // What stands at `path`, looked at without following a link or waiting on a FIFO: "" for a regular file or
 // nothing there, else why it is no file to use ("it is a symbolic link, not a regular file", "it is a folder").
 std::string notUsableAsRegularFile(const std::string& path);
+// Why `path` could not be opened, `error` being the errno, in plain words: "it is not readable by this user (it
+// belongs to another user)", "its folder is not writable by this user", "it is on a read-only file system";
+// else the system's reason. `writing`: it was opened to be written.
+std::string openFailureReason(const std::string& path, int error, bool writing);
+// Why this user may not read (or, `writing`, write) what is at `path`, as openFailureReason says it; "" when it
+// may, or when the system's reason is not about who may (nothing there).
+std::string accessProblem(const std::string& path, bool writing);
 // Why `path` cannot be read as a regular file now, looked at without waiting: "cannot read PATH: it is a
 // FIFO, not a regular file", or the system's reason; "" when it can.
 std::string readProblem(const std::string& path);
