@@ -116,6 +116,14 @@ void LPCull::updateActivity() {
   activityType_ = activity_ ? activity_->activityType() : nullptr;
 }
 
+const LPCullCoordinate* LPCull::newestPlace() const {
+  return coordQueue_.count() > 0 ? &coordQueue_.at(0) : lastOutputCoord_.get();
+}
+
+bool LPCull::samePlace(const loc::Location& a, const loc::Location& b) {
+  return a.distanceFromLocation(b) < kTooCloseDistance;
+}
+
 double LPCull::maxABDistance() const { return activityType_ ? activityType_->maxABDistance() : 0.0; }
 
 void LPCull::clearLast() {
@@ -314,11 +322,11 @@ void LPCull::processCoordQueue() {
     q.removeObjectAtIndex(0);
   }
   // C2: too close to the next.
-  while (q.count() >= 2 && Distance(q.at(0), q.at(1)) < kTooCloseDistance) {
+  while (q.count() >= 2 && samePlace(q.at(0).clLocation, q.at(1).clLocation)) {
     q.removeObjectAtIndex(0);
   }
   // C3: too close to the last written.
-  while (lastOutputCoord_ && q.count() > 0 && Distance(q.front(), *lastOutputCoord_) < kTooCloseDistance) {
+  while (lastOutputCoord_ && q.count() > 0 && samePlace(q.front().clLocation, lastOutputCoord_->clLocation)) {
     q.removeObjectFromFront();
   }
   // C4: on the line between its neighbours.

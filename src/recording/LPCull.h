@@ -97,6 +97,11 @@ class LPCull : public LP {
   const LPCullQueue<LPCullCoordinate>& coordQueue() const { return coordQueue_; }
   // The coordinate written last since the latest start; none before the first.
   const std::shared_ptr<LPCullCoordinate>& lastOutputCoord() const { return lastOutputCoord_; }
+  // Where the kept path has the rider: the newest coordinate held back, else the last written; none before the
+  // first.
+  const LPCullCoordinate* newestPlace() const;
+  // A fix this close to a kept place adds nothing to the path.
+  static bool samePlace(const loc::Location& a, const loc::Location& b);
   const LPCullQueue<LPCullAltitude>& altitudeQueue() const { return altitudeQueue_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "recording/LPStopDetection.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <sqlite3.h>
 
@@ -60,6 +61,7 @@ void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns:
   stopDetected_ = false;
   stoppedTimeSinceStart_ = 0;
   timeStopDetectedChanged_ = when;
+  stopPlace_.reset();
   metersPerDegreeLatitude_ = 0;
   metersPerDegreeLongitude_ = 0;
   updateLatitude_ = true;
@@ -178,14 +180,33 @@ void LPStopDetection::handleLocation_when(const loc::Location& location, ns::Dat
   if (stopped && !stopDetected_) {
     ns::Date date = oldest;
     if (timeStopDetectedChanged_ && *timeStopDetectedChanged_ > date) date = *timeStopDetectedChanged_;
+    // Slow moving inside the box is riding: its distance is on the path, so its time is run time. The stop
+    // begins where the path stops growing.
+    stopPlace_.reset();
+    if (const LPCullCoordinate* place = manager() ? manager()->cull().newestPlace() : nullptr) {
+      const bool there = LPCull::samePlace(location, place->clLocation);
+      const ns::Date arrived = there ? place->timestamp : location.timestamp();
+      if (arrived > date) date = arrived;
+      stopPlace_ = there ? place->clLocation : location;
+    }
     outputAction_date(LPStopDetectionActionStopDetected, date);
     timeStopDetectedChanged_ = date;
   } else if (!stopped && stopDetected_) {
-    if (timeStopDetectedChanged_) {
-      stoppedTimeSinceStart_ += location.timestamp().timeIntervalSinceDate(*timeStopDetectedChanged_);
+    // Run time comes back when the rider left the place, not when the box could no longer hold the way out:
+    // the path counts that way.
+    ns::Date date = location.timestamp();
+    if (stopPlace_) {
+      for (auto it = std::next(array_.begin()); it != array_.end(); ++it) {
+        if (!LPCull::samePlace(*it, *stopPlace_)) continue;
+        if (it->timestamp() < date) date = it->timestamp();
+        break;
+      }
     }
-    outputAction_date(LPStopDetectionActionMoving, location.timestamp());
-    timeStopDetectedChanged_ = location.timestamp();
+    if (timeStopDetectedChanged_ && *timeStopDetectedChanged_ > date) date = *timeStopDetectedChanged_;
+    if (timeStopDetectedChanged_) stoppedTimeSinceStart_ += date.timeIntervalSinceDate(*timeStopDetectedChanged_);
+    outputAction_date(LPStopDetectionActionMoving, date);
+    timeStopDetectedChanged_ = date;
+    stopPlace_.reset();
   }
   stopDetected_ = stopped;
 }

@@ -8,8 +8,11 @@
 // The verdict is a bounding box: over the fixes of the last
 // stoppedTimeThreshold seconds (plus one at or beyond that age), the rider is
 // stopped when the box is no wider and no taller than stoppedDistanceThreshold
-// metres. Each written row purges the run's cached stop log and posts
-// LPStopDetectionChangedNotification with the row's time offset.
+// metres. A stop runs from where the rider came to the place it stands to
+// where it left it, as the chain's kept path has them, so that no distance the
+// path counts falls in a stop's time. Each written row purges the run's cached
+// stop log and posts LPStopDetectionChangedNotification with the row's time
+// offset.
 
 #include <cstdint>
 #include <deque>
@@ -71,6 +74,8 @@ class LPStopDetection : public LP {
   ns::Date timeUpdateRequested_;
   bool stopDetected_ = false;
   std::optional<ns::Date> timeStopDetectedChanged_;
+  // Where the rider stands in the detected stop, as the kept path has it; none without the chain's path.
+  std::optional<loc::Location> stopPlace_;
   double stoppedTimeSinceStart_ = 0;
   std::int32_t stoppedSequenceID_ = 0;
   std::unique_ptr<SQLStatement> insertStoppedStmt_;

@@ -162,6 +162,7 @@ double Model::getStoppedTime() {
 
 double Model::getRunDistance() {
   if (liveTestDouble() && liveTestDouble()->runDistance) return *liveTestDouble()->runDistance;
+  freshLiveSeries();
   return runTotal(
       [](std::int32_t runID, double runTime) {
         auto byTime = RunCoordsByTime::initWithRunID(runID);
@@ -209,15 +210,17 @@ double unseenLimit(const LPCull& cull) {
 // Where a rider stands, or has stood since the last kept point (seen standing, or unseen for a gap of fixes
 // that could hide a stand): the newest place culling holds past that point (its distance along the held
 // fixes), at the run time the rider was last seen there. Left as they are when the rider has done neither.
-void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry& kept, double runTime,
-                  const std::optional<ns::Date>& lastSeenStanding, const std::optional<ns::Date>& seenAgainAfterGap,
-                  double* distance, double* reached) {
+// `stoppedSinceKept` answers whether the stop log has the ride stopped at the kept point or since.
+template <class StoppedSinceKept>
+void placeStoodAt(const LPManager& lp, loc::Coordinate2D keptPlace, double keptDistance, double keptTimeOffset,
+                  StoppedSinceKept stoppedSinceKept, double runTime, const std::optional<ns::Date>& lastSeenStanding,
+                  const std::optional<ns::Date>& seenAgainAfterGap, double* distance, double* reached) {
   const LPCull& cull = lp.cull();
   const std::optional<ns::Date> start = cull.runStartTime();
   if (!start) return;
-  loc::Coordinate2D place{kept.latitude, kept.longitude};
-  double placeDistance = kept.distance;
-  ns::Date placeTime = start->dateByAddingTimeInterval(kept.timeOffset);
+  loc::Coordinate2D place = keptPlace;
+  double placeDistance = keptDistance;
+  ns::Date placeTime = start->dateByAddingTimeInterval(keptTimeOffset);
   const auto& held = cull.coordQueue();
   for (std::int32_t i = held.count() - 1; i >= 0; --i) {
     const LPCullCoordinate& c = held.at(i);
@@ -231,12 +234,10 @@ void placeStoodAt(const LPManager& lp, std::int32_t runID, const RunCoordsEntry&
     seen = fix->timestamp();
   // Moving on from a stand, culling holds the fixes past it for up to two legs of the activity's length: a
   // point kept before the rider was last seen standing is no point past the stand.
-  const ns::Date keptAt = start->dateByAddingTimeInterval(kept.timeOffset);
+  const ns::Date keptAt = start->dateByAddingTimeInterval(keptTimeOffset);
   const bool stoodSinceKept =
       (lastSeenStanding && *lastSeenStanding > keptAt) || (seenAgainAfterGap && *seenAgainAfterGap > keptAt);
-  if (!stoodSinceKept && !(seen.timeIntervalSinceDate(placeTime) > kStandSeconds) &&
-      !stoppedAtOrSince(runID, kept.timeOffset))
-    return;
+  if (!stoodSinceKept && !(seen.timeIntervalSinceDate(placeTime) > kStandSeconds) && !stoppedSinceKept()) return;
   // Run time runs with the clock, but not in a stop that counts.
   const double since = gStopDetectionEnabled && lp.stopDetected() ? 0.0 : ns::Clock::now().timeIntervalSinceDate(seen);
   *distance = placeDistance;
@@ -256,13 +257,38 @@ void Model::noteStand(const loc::Location& fix) {
   if (!lastFixAt_ || fix.timestamp() > *lastFixAt_) lastFixAt_ = fix.timestamp();
 }
 
-bool Model::reachedNow(double runTime, double* distance, double* reached) const {
-  const std::int32_t runID = getCurrentRunID();
+const Model::KeptPoint& Model::keptPoint(std::int32_t runID) {
+  KeptPoint& k = keptPoint_;
+  const std::int32_t coordinates = lpManager_->cull().coordSequenceID();
+  const std::int32_t stopRows = lpManager_->stopDetection().stoppedSequenceID();
+  if (k.runID == runID && k.coordinates == coordinates && k.stopRows == stopRows) return k;
+  k = KeptPoint{};
   auto coords = RunCoords::coordsWithRunID(runID);
-  const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr;
-  if (!kept) return false;
-  if (kept->runTimeOffset < runTime) *reached = kept->runTimeOffset;
-  placeStoodAt(*lpManager_, runID, *kept, runTime, lastSeenStanding_, seenAgainAfterGap_, distance, reached);
+  if (coords && !coords->readsAsLastRefresh()) coords->update();
+  if (const RunCoordsEntry* kept = coords ? coords->lastEntryWithoutCurrent() : nullptr) {
+    k.have = true;
+    k.latitude = kept->latitude;
+    k.longitude = kept->longitude;
+    k.timeOffset = kept->timeOffset;
+    k.runTimeOffset = kept->runTimeOffset;
+    k.distance = kept->distance;
+    k.stoppedSince = stoppedAtOrSince(runID, kept->timeOffset);
+  }
+  // Set last: a read the database refused leaves it to be read again.
+  k.runID = runID;
+  k.coordinates = coordinates;
+  k.stopRows = stopRows;
+  return k;
+}
+
+bool Model::reachedNow(double runTime, double* distance, double* reached) {
+  const KeptPoint& kept = keptPoint(getCurrentRunID());
+  if (!kept.have) return false;
+  *distance = kept.distance;
+  if (kept.runTimeOffset < runTime) *reached = kept.runTimeOffset;
+  placeStoodAt(
+      *lpManager_, {kept.latitude, kept.longitude}, kept.distance, kept.timeOffset,
+      [&kept] { return kept.stoppedSince; }, runTime, lastSeenStanding_, seenAgainAfterGap_, distance, reached);
   return true;
 }
 
@@ -275,7 +301,21 @@ bool holdsBack(const std::optional<std::pair<double, double>>& held, double reac
   return held && held->second > reached && held->second <= runTime;
 }
 
+// The live series as the rows and the fix of now leave them: a cached series is renewed only every few seconds,
+// so what a read shows would otherwise depend on when it was last read.
+template <class Series>
+void bringUpToDate(const std::shared_ptr<Series>& series) {
+  if (series && !series->readsAsLastRefresh()) series->update();
+}
+
 }  // namespace
+
+void Model::freshLiveSeries() {
+  if (liveTestDouble() || getRunState() != RunStateRunning || inDemoMode()) return;
+  const std::int32_t runID = getCurrentRunID();
+  bringUpToDate(RunCoords::coordsWithRunID(runID));
+  bringUpToDate(RunAltitude::altitudeWithRunID(runID));
+}
 
 void Model::holdRacedPoint() {
   if (liveTestDouble() || getRunState() != RunStateRunning || inDemoMode()) return;
@@ -283,13 +323,6 @@ void Model::holdRacedPoint() {
   if (!getRunTime(&runTime)) return;
   double distance = 0, reached = runTime;
   try {
-    // The live series as this fix left them: a cached series is renewed only every few seconds or when a total
-    // is worked out, so what it shows, and the point held here, would depend on who last read it.
-    const std::int32_t runID = getCurrentRunID();
-    if (auto coords = RunCoords::coordsWithRunID(runID); coords && !coords->readsAsLastRefresh()) coords->update();
-    if (auto altitude = RunAltitude::altitudeWithRunID(runID); altitude && !altitude->readsAsLastRefresh())
-      altitude->update();
-    distance = getRunDistance();
     if (!reachedNow(runTime, &distance, &reached)) return;
   } catch (const kelvo::Exception& e) {
     // Put off by another process's lock, like a refresh: the next fix takes the point.
@@ -316,6 +349,7 @@ bool Model::getRunReached(double* pDistance, double* pRunTime) {
 }
 
 double Model::getRunAscent() {
+  freshLiveSeries();
   return runTotal(
       [](std::int32_t runID, double runTime) {
         auto view = RunAltitudeByDistance::initWithRunID(runID);
@@ -333,6 +367,7 @@ double Model::getRunAscent() {
 }
 
 double Model::getRunDescent() {
+  freshLiveSeries();
   return runTotal(
       [](std::int32_t runID, double runTime) {
         auto view = RunAltitudeByDistance::initWithRunID(runID);
@@ -399,25 +434,19 @@ double Model::getRunBatteryUsage() {
 
 std::int32_t Model::getGPSStatus() {
   Model* m = shared();
-  if (inDemoReplay(getRunState())) {
-    const std::int32_t status = demoGPSStatusAt(ns::Clock::now());
-    if (m) m->shownDemoGPSStatus_ = status;
-    return status;
-  }
+  if (inDemoReplay(getRunState())) return demoGPSStatusAt(ns::Clock::now());
   return m ? m->lpManager_->gpsStatus() : 0;
 }
 
-std::int32_t Model::shownGPSStatus() {
-  Model* m = shared();
-  if (!m) return 0;
-  if (inDemoReplay(getRunState()) && m->shownDemoGPSStatus_ >= 0) return demoGPSStatusAt(ns::Clock::now());
-  return m->lpManager_->gpsStatus();
-}
+// A demo's status is the clock's, whether or not a screen has read it yet: which screens read it, and when,
+// depends on the settings.
+std::int32_t Model::shownGPSStatus() { return shared() ? getGPSStatus() : 0; }
 
 // ---------------------------------------------------------------- rates
 
 bool Model::getRunClimbSpeed(double* p) {
   if (getRunState() != RunStateRunning) return false;
+  freshLiveSeries();
   double runTime = 0;
   if (!getRunTime(&runTime) || runTime <= 0) return false;
   auto view = RunAltitudeByDistance::initWithRunID(getCurrentRunID());
@@ -459,8 +488,15 @@ bool maxSpeedMinPace(double* pMaxSpeed, double* pMinPace) {
 
 }  // namespace
 
-bool Model::getRunMaxSpeed(double* p) { return maxSpeedMinPace(p, nullptr); }
-bool Model::getRunMinPace(double* p) { return maxSpeedMinPace(nullptr, p); }
+bool Model::getRunMaxSpeed(double* p) {
+  freshLiveSeries();
+  return maxSpeedMinPace(p, nullptr);
+}
+
+bool Model::getRunMinPace(double* p) {
+  freshLiveSeries();
+  return maxSpeedMinPace(nullptr, p);
+}
 
 bool Model::getRunBadGPSTime(double* p) {
   if (!gBadGPSTimeEnabled || inDemoMode()) {

@@ -134,9 +134,9 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   static bool getRunElevation(double* p);
   // Fraction 0..1 of a full battery.
   static double getRunBatteryUsage();
-  // The receiver's status, 0..5 (-1 before the first fix); in a demo replay a made-up good one each time.
+  // The receiver's status, 0..5 (-1 before the first fix); in a demo replay a made-up good one for each 5 s.
   static std::int32_t getGPSStatus();
-  // The status the screens were last given: a demo replay's made-up one stands until they ask again.
+  // The status the ride's lines show: getGPSStatus, 0 without a model.
   static std::int32_t shownGPSStatus();
   static bool getRunClimbSpeed(double* p);
   static bool getRunGradePercent(double* p);
@@ -266,15 +266,16 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   void noteStand(const loc::Location& fix);
   // The point the race and the average would be taken at now, before the hold (none without a kept point), and
   // the hold moved on to it as each fix comes (Model+LiveValues.cpp).
-  bool reachedNow(double runTime, double* distance, double* reached) const;
+  bool reachedNow(double runTime, double* distance, double* reached);
   void holdRacedPoint();
+  // The live ride's coordinate and altitude series brought up to the rows and the fix of now, for a read.
+  static void freshLiveSeries();
 
   ChainHost chainHost_;
   std::unique_ptr<RunStateMachine> runStateMachine_;
   std::unique_ptr<StopWatch> stopWatch_;
   CurrentRun currentRun_;
   std::unique_ptr<LPManager> lpManager_;
-  std::int32_t shownDemoGPSStatus_ = -1;
   std::shared_ptr<loc::LocationManager> realCLManager_;
   std::shared_ptr<loc::LocationManager> clManager_;
   std::optional<ns::Date> timeLastReceivedLocation_;
@@ -310,6 +311,16 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // The newest point of this stretch the race and the average were taken at as the fixes came (distance, run
   // time): getRunReached never goes back before it, and reading it changes nothing.
   std::optional<std::pair<double, double>> racedPoint_;
+  // The newest kept point of the live series and whether the stop log has the ride stopped at it or since, as
+  // the rows they were read from stood (the run, the coordinates and the stop-log rows written): only a new row
+  // reads them again, not every fix.
+  struct KeptPoint {
+    std::int32_t runID = -1, coordinates = -1, stopRows = -1;
+    bool have = false, stoppedSince = false;
+    double latitude = 0, longitude = 0, timeOffset = 0, runTimeOffset = 0, distance = 0;
+  };
+  KeptPoint keptPoint_;
+  const KeptPoint& keptPoint(std::int32_t runID);
 };
 
 }  // namespace kelvo

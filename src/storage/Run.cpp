@@ -1316,7 +1316,7 @@ struct CalorieTally {
     const std::shared_ptr<RunAltitude> a = in.altitudeView ? in.altitudeView->runAltitude() : nullptr;
     return id == runID && f == flat && in.weight == weight && in.speedLimit == speedLimit &&
            in.activityTypeID == activityTypeID && coords.lock() == in.coords &&
-           in.coords->generation() == coordsGeneration && hasAltitude == (a != nullptr) &&
+           in.coords->unchangedBelow(coordsGeneration, next) && hasAltitude == (a != nullptr) &&
            (!a || (altitude.lock() == a && a->generation() == altitudeGeneration));
   }
 };
@@ -1363,6 +1363,7 @@ bool Run::calculateCaloriesForRun_flat_pCalories(std::int32_t runID, bool flat, 
   addCalories(in, tally.next, &total, &settled);
   tally.next = settled.next;
   tally.total = settled.total;
+  tally.coordsGeneration = in.coords->generation();
   if (pCalories) *pCalories = total;
   return true;
 }

@@ -242,7 +242,7 @@ void RunAltitude::runTimeOffsetLimitChanged() {
   float seenMax = 0;
   const ScanMark* from = nullptr;
   for (const ScanMark* mark : {&scanMark_, &limitMark_}) {
-    if (mark->index > 0 && mark->generation == generation_ && mark->index < realCount_ &&
+    if (mark->index > 0 && unchangedBelow(mark->generation, mark->index) && mark->index < realCount_ &&
         (unlimited || mark->maxRunTimeOffset <= runTimeOffsetLimit_) && (!from || mark->index > from->index))
       from = mark;
   }

@@ -272,7 +272,7 @@ void RunCoords::runTimeOffsetLimitChanged() {
   float seenMax = 0;
   const ScanMark* from = nullptr;
   for (const ScanMark* mark : {&scanMark_, &limitMark_}) {
-    if (mark->index > 0 && mark->generation == generation_ && mark->index < realCount_ &&
+    if (mark->index > 0 && unchangedBelow(mark->generation, mark->index) && mark->index < realCount_ &&
         (unlimited || mark->maxRunTimeOffset <= runTimeOffsetLimit_) && (!from || mark->index > from->index))
       from = mark;
   }
@@ -417,7 +417,7 @@ void RunCoords::applog() const {
 }
 
 void RunCoords::recalculateFromIndex(std::int32_t startIndex) {
-  ++generation_;
+  rewriteFrom(startIndex);
   loadRunCoordsBeginWithStartIndex(startIndex);
   loadRunCoordsCalculateWithStartIndex(startIndex);
   loadRunCoordsEnd();

@@ -109,8 +109,11 @@ std::int32_t seriesRowCount(const SeriesRowCountSQL& sql, std::int32_t runID);
 //
 // Entries [0, finalCount()) are never written again while generation() stays
 // the same: a refresh rewrites only from two points back, and whatever
-// rewrites more (a full read, a recalculation) moves the generation on. Work
-// kept over the entries (running totals, extremes) may rely on that.
+// rewrites more (a full read, a recalculation) moves the generation on,
+// noting the first entry it wrote. Work kept over the entries before an index
+// (running totals, extremes) stands while unchangedBelow says so: a ride's
+// stops, each a recalculation from the stop on, then cost only their own
+// entries, not the ride's all again.
 template <class Entry>
 class RunSeriesEntry : public RunDataCacheEntry {
  public:
@@ -124,6 +127,13 @@ class RunSeriesEntry : public RunDataCacheEntry {
   std::int32_t capacity() const { return static_cast<std::int32_t>(array_.size()); }
   std::uint64_t generation() const { return generation_; }
   std::int32_t finalCount() const { return std::max(realCount_ - 2, 0); }
+  // Entries [0, index) stand as they stood at `generation`: every rewrite since began at or above index.
+  bool unchangedBelow(std::uint64_t generation, std::int32_t index) const {
+    if (generation > generation_) return false;
+    for (std::uint64_t g = generation; g < generation_; ++g)
+      if (rewrittenFrom_[static_cast<std::size_t>(g)] < index) return false;
+    return true;
+  }
 
  protected:
   // `name` heads the series' log lines.
@@ -157,22 +167,30 @@ class RunSeriesEntry : public RunDataCacheEntry {
     std::int32_t s = std::max(realCount_ - 2, 0);
     count_ = realCount_ = rows;
     read(s, false);
-    if (realCount_ < s) ++generation_;
+    if (realCount_ < s) rewriteFrom(0);
     if (realCount_ != rows && s > 0) {
       // More rows than counted from s on: the sequence IDs have gaps below s, so
       // row k is not entry k. Only a full read puts every row in its place.
       applog((name_ + " update").c_str(), "run %d: sequence IDs with gaps, reading all %d rows again", runID(), rows);
       s = 0;
-      ++generation_;
+      rewriteFrom(0);
       read(s, true);
     }
     finish(s);
     return true;
   }
 
+  // Entries from `index` on are written again: the generation moves on.
+  void rewriteFrom(std::int32_t index) {
+    rewrittenFrom_.push_back(index);
+    ++generation_;
+  }
+
   std::int32_t count_ = 0;
   std::int32_t realCount_ = 0;
   std::uint64_t generation_ = 0;
+  // The first entry each rewrite wrote, by the generation it left.
+  std::vector<std::int32_t> rewrittenFrom_;
   bool lastEntryIsCurrent_ = false;
   std::vector<Entry, SeriesRoomAllocator<Entry>> array_;
 
@@ -195,12 +213,13 @@ class RunningTotals {
   template <class Series, class Add>
   Sums& before(const Series& series, std::int32_t index, Add add) {
     const std::uint64_t generation = series.generation();
-    if (index <= 0 || next_ != index || nextGeneration_ != generation) {
+    if (index <= 0 || next_ != index || !series.unchangedBelow(nextGeneration_, index)) {
       std::int32_t j = 1;
       sums_ = {};
-      if (kept_.index > 0 && kept_.generation == generation && kept_.index <= index) {
+      if (kept_.index > 0 && kept_.index <= index && series.unchangedBelow(kept_.generation, kept_.index)) {
         sums_ = kept_.sums;
         j = kept_.index;
+        kept_.generation = generation;
       }
       for (; j < index; ++j) add(j, sums_);
     }

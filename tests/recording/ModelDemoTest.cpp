@@ -184,6 +184,29 @@ TEST_F(ModelDemoTest, ASaveDuringAReplayLeavesTheStoredRideAsItWas) {
   }
 }
 
+// The ride's lines show the demo's made-up status from the first, with stop detection on or off, whether or not
+// a screen has read the status yet.
+TEST_F(ModelDemoTest, TheLinesShowTheDemosStatusWhateverTheSetting) {
+  const std::int32_t runID = recordRide();
+  double at = 1000;
+  for (const bool stopDetection : {false, true}) {
+    SCOPED_TRACE(stopDetection ? "stop detection on" : "stop detection off");
+    gStopDetectionEnabled = stopDetection;
+    demo(runID, 1.0);
+    runUntil(at);
+    Model::startAndWarn(true);
+    for (const double t : {0.5, 7.0, 61.0, 300.0}) {
+      runUntil(at + t);
+      const std::int32_t shown = Model::shownGPSStatus();
+      EXPECT_TRUE(shown >= 3 && shown <= 5) << shown << " at " << t;
+      EXPECT_EQ(Model::getGPSStatus(), shown) << t;
+    }
+    Model::demoDoneAndAutoSendMessages(false);
+    Model::reset();
+    at += 400;
+  }
+}
+
 // The progress control jumps the replay to a share of the stored run time,
 // and a stopped replay continues from where it stands.
 TEST_F(ModelDemoTest, ProgressJumpsAndTheReplayContinues) {

@@ -92,8 +92,9 @@ TEST_F(RideAcceptanceTest, StopDetectionOff) {
   // The fix delivered before the start (handed over again at the start), the
   // 1800 live ones, and the last one again as the flush of the stop.
   EXPECT_EQ(r.rawRecords, 1802);
-  // The stop-detection rows are written whether or not they are used.
-  EXPECT_EQ(stopRows(r.runID), (std::vector<std::string>{"0@0", "3@596", "2@664", "1@1800"}));
+  // The stop-detection rows are written whether or not they are used. The stand is 600..660 s: the box the stop
+  // is found in holds 4 s of riding at either end, which is run time.
+  EXPECT_EQ(stopRows(r.runID), (std::vector<std::string>{"0@0", "3@600", "2@660", "1@1800"}));
 }
 
 TEST_F(RideAcceptanceTest, StopDetectionOn) {
@@ -101,9 +102,10 @@ TEST_F(RideAcceptanceTest, StopDetectionOn) {
   const auto track = AcceptanceTrack(TestHost::kDefaultStart);
   const TrackOracle o = Oracle(track);
   const RideTotals r = ride(track);
-  EXPECT_EQ(stopRows(r.runID), (std::vector<std::string>{"0@0", "3@596", "2@664", "1@1800"}));
-  EXPECT_NEAR(r.stoppedTime, 68, 1);
-  EXPECT_NEAR(r.runTime, 1732, 1);
+  EXPECT_EQ(stopRows(r.runID), (std::vector<std::string>{"0@0", "3@600", "2@660", "1@1800"}));
+  EXPECT_NEAR(r.stoppedTime, 60, 1);
+  EXPECT_NEAR(r.runTime, 1740, 1);
+  EXPECT_LE(r.distance / r.runTime, o.maxSpeed);
   EXPECT_NEAR(r.distance, o.distance, o.distance * 0.001);
 }
 
