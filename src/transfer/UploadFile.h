@@ -64,12 +64,12 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   // these, never from the log, which rotates and holds whatever a server wrote.
   struct Outcome {
     enum class Kind {
-      Started,   // a request is being tried (the others follow for it)
-      Sent,      // the server said OK
-      Answered,  // the server answered, not OK: status, contentType and answer say how
-      Failed,    // no answer: error says why
-      NoAddress, // no web address can be made of its URL; it stays queued
-      NoBody,    // its body could not be built; it stays queued
+      Started,    // a request is being tried (the others follow for it)
+      Sent,       // the server said OK
+      Answered,   // the server answered, not OK: status, contentType and answer say how
+      Failed,     // no answer: error says why
+      NoAddress,  // no web address can be made of its URL; it stays queued
+      NoBody,     // its body could not be built; it stays queued
     };
     Kind kind = Kind::Started;
     std::string request;  // the request file's name
