@@ -308,6 +308,18 @@ void SQLUpgradeFinishOwedFileWork() {
     }
     letGo(left);
   }
+  // Earlier versions staged the key under this one name and lost it when ended before the rename; a key found
+  // there with none in its place is that move, finished now.
+  const std::string leftKey = ns::FileManager::documentsPathInUse("supportkey.txt.upgrade");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(leftKey, ec)) &&
+      !present(ns::FileManager::documentsPathInUse("supportkey.txt")) && fileCall(inDocuments("supportkey.txt"))) {
+    if (const int error = ns::renameFileOver(inDocuments("supportkey.txt.upgrade"), inDocuments("supportkey.txt"));
+        error != 0)
+      applog(kTag, "cannot put %@ in place: %s", inDocuments("supportkey.txt"), std::strerror(error));
+    else
+      applog(kTag, "the support key an earlier upgrade left staged is in its place");
+  }
 }
 
 void SQLUpgradeSetFileCallHook(std::function<bool(const std::string& path)> hook) { fileCallHook() = std::move(hook); }

@@ -245,5 +245,21 @@ TEST_F(UpgradeFileWorkTest, ANoteTouchesNothingOutsideItsPlaces) {
   EXPECT_EQ(owedFiles(), std::vector<std::string>{});
 }
 
+// A key an earlier version left staged when it was ended before its rename is put in its place; one staged
+// beside a key already in place is not taken over it.
+TEST_F(UpgradeFileWorkTest, AKeyLeftStagedByAnEarlierVersionIsPutInPlace) {
+  makeHome(56);
+  launch(0);
+  fs::remove(documents() + "/supportkey.txt");
+  writeFileBytes(documents() + "/supportkey.txt.upgrade", kKey);
+  launch(0);
+  EXPECT_EQ(readFileBytes(documents() + "/supportkey.txt"), kKey);
+  EXPECT_FALSE(fs::exists(documents() + "/supportkey.txt.upgrade"));
+
+  writeFileBytes(documents() + "/supportkey.txt.upgrade", "older");
+  launch(0);
+  EXPECT_EQ(readFileBytes(documents() + "/supportkey.txt"), kKey);
+}
+
 }  // namespace KELVO_FILE_NS
 }  // namespace kelvo::test
