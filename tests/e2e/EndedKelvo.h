@@ -93,24 +93,34 @@ inline int runKelvoIntoClosedPipe(const std::vector<std::string>& args, const st
   return status;
 }
 
-// Runs `kelvo ARGS` with the pause point `point` ("NAME" or "NAME:N"), its output going to `outPath`; once it
-// says it is paused there, ends it with `signal`. True when it paused and the signal ended it; its wait
-// status in *waitStatus when given.
-inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
-                             const std::string& outPath, int* waitStatus = nullptr) {
+// Starts `kelvo ARGS` with the pause point `point` ("NAME" or "NAME:N"), its output going to `outPath`, and
+// waits until it says it is paused there or ends first. Its pid (-1 when it could not start); *paused tells
+// which, *ended with *status when it ended.
+inline pid_t startKelvoUntilPausedAt(const std::vector<std::string>& args, const std::string& point,
+                                     const std::string& outPath, bool* paused, bool* ended, int* status) {
+  *paused = *ended = false;
+  *status = 0;
   const pid_t pid = spawnKelvo(args, outPath, {"KELVO_PAUSE_AT=" + point});
-  if (pid < 0) return false;
+  if (pid < 0) return pid;
   const std::string said = "kelvo: paused at " + point.substr(0, point.find(':'));
-  bool paused = false;
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 1200 && !paused && !ended; ++i) {
-    paused = has(readAll(outPath), said);
-    if (!paused) {
-      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  for (int i = 0; i < 1200 && !*paused && !*ended; ++i) {
+    *paused = has(readAll(outPath), said);
+    if (!*paused) {
+      *ended = ::waitpid(pid, status, WNOHANG) == pid;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+  return pid;
+}
+
+// Runs `kelvo ARGS` paused at `point`, as above; once it says it is paused there, ends it with `signal`. True
+// when it paused and the signal ended it; its wait status in *waitStatus when given.
+inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
+                             const std::string& outPath, int* waitStatus = nullptr) {
+  bool paused = false, ended = false;
+  int status = 0;
+  const pid_t pid = startKelvoUntilPausedAt(args, point, outPath, &paused, &ended, &status);
+  if (pid < 0) return false;
   if (!ended) {
     ::kill(pid, paused ? signal : SIGKILL);
     ::waitpid(pid, &status, 0);
@@ -119,22 +129,14 @@ inline bool endKelvoPausedAt(const std::vector<std::string>& args, const std::st
   return paused && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
-// Runs `kelvo ARGS` with the pause point `point`; once it says it is paused there, sends `signal`, then lets it
+// Runs `kelvo ARGS` paused at `point`, as above; once it says it is paused there, sends `signal`, then lets it
 // go on (SIGUSR1). True when it paused; its wait status in *waitStatus.
 inline bool signalKelvoPausedAt(const std::vector<std::string>& args, const std::string& point, int signal,
                                 const std::string& outPath, int* waitStatus) {
-  const pid_t pid = spawnKelvo(args, outPath, {"KELVO_PAUSE_AT=" + point});
-  if (pid < 0) return false;
-  const std::string said = "kelvo: paused at " + point.substr(0, point.find(':'));
   bool paused = false, ended = false;
   int status = 0;
-  for (int i = 0; i < 1200 && !paused && !ended; ++i) {
-    paused = has(readAll(outPath), said);
-    if (!paused) {
-      ended = ::waitpid(pid, &status, WNOHANG) == pid;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
+  const pid_t pid = startKelvoUntilPausedAt(args, point, outPath, &paused, &ended, &status);
+  if (pid < 0) return false;
   if (!ended) {
     ::kill(pid, paused ? signal : SIGKILL);
     // Taken while it waits, before it goes on: a signal of a higher number would otherwise come after.
