@@ -372,6 +372,10 @@ TEST_F(HomeFIFOTest, TheLogsFileIsNeverWaitedOn) {
   }
 }
 
+// Run as another user, a sanitized kelvo could not read the leak suppressions where the checkout lies in a folder
+// only its owner may enter, and would fail at its exit for that alone.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+
 // A file of the log, or its folder, that the user kelvo runs as may not open (another user's): every command that
 // meets it says so, naming it, and `log` fails, showing what it could read.
 TEST_F(HomeFIFOTest, ALogFileAnotherUserOwnsIsSaid) {
@@ -382,8 +386,8 @@ TEST_F(HomeFIFOTest, ALogFileAnotherUserOwnsIsSaid) {
   const std::string newest = documents + "/applog.01", older = documents + "/applog.02";
   const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
   const auto asNobody = [&](const std::string& args) {
-    return runShell("LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" timeout 30 " + nobody + KELVO_EXE +
-                    " --home " + home_ + " " + args + " 2>&1; echo \"status $?\"");
+    return runShell(kNoLeakCheck + "timeout 30 " + nobody + KELVO_EXE + " --home " + home_ + " " + args +
+                    " 2>&1; echo \"status $?\"");
   };
   ASSERT_EQ(kelvo("launch", Stderr::Drop).status, 0);
   std::ofstream(older) << "an older line\n";
@@ -432,10 +436,10 @@ TEST_F(HomeFIFOTest, ADatabaseThisUserMayNotWriteIsSaidPlainly) {
   if (runShell("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null && echo yes").out != "yes\n")
     GTEST_SKIP() << "run as root without setpriv";
   const auto asNobody = [&](const std::string& args) {
-    return runShell(
-        "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0\" timeout 30 setpriv --reuid=65534 "
-        "--regid=65534 --clear-groups " +
-        std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1; echo \"status $?\"");
+    return runShell(kNoLeakCheck +
+                    "timeout 30 setpriv --reuid=65534 "
+                    "--regid=65534 --clear-groups " +
+                    std::string(KELVO_EXE) + " --home " + home_ + " " + args + " 2>&1; echo \"status $?\"");
   };
   ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
