@@ -435,6 +435,9 @@ TEST_F(HomeFIFOTest, ADatabaseThisUserMayNotWriteIsSaidPlainly) {
   if (::geteuid() != 0) GTEST_SKIP() << "a file of another user is made as root";
   if (runShell("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null && echo yes").out != "yes\n")
     GTEST_SKIP() << "run as root without setpriv";
+  // The track and the application's texts are read from the checkout, which may lie in a folder only root enters.
+  if (runShell("setpriv --reuid=65534 --regid=65534 --clear-groups test -r " + kTrack + " && echo yes").out != "yes\n")
+    GTEST_SKIP() << "the checkout is not readable by another user";
   const auto asNobody = [&](const std::string& args) {
     return runShell(kNoLeakCheck +
                     "timeout 30 setpriv --reuid=65534 "
