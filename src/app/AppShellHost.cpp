@@ -73,6 +73,6 @@ void registerAppShellHost() {
   registerUpgradeWork();
 }
 
-void registerUpgradeWork() { SQLUpgradeSetRegisterUploadFilesFix(UploadFile::urlEncodedRegisterUploadFiles); }
+void registerUpgradeWork() { SQLUpgradeSetRegisterUploadFilesFix(UploadFile::urlEncodeRegisterUploadFileParams); }
 
 }  // namespace kelvo

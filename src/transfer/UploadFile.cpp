@@ -672,7 +672,7 @@ bool UploadFile::haveSupportUpload() {
   return false;
 }
 
-std::vector<std::pair<std::string, std::string>> UploadFile::urlEncodedRegisterUploadFiles() {
+std::vector<std::pair<std::string, std::string>> UploadFile::urlEncodeRegisterUploadFileParams() {
   std::vector<std::pair<std::string, std::string>> rewritten;
   for (const std::string& name : requestFileNames()) {
     Keys keys = loadUploadFile(name);

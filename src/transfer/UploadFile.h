@@ -129,7 +129,7 @@ class UploadFile : public HTTPAsyncConnectionDelegate,
   static bool haveSupportUpload();
   // For queued registrations: each whose Params changes when its "&"-separated pieces are percent-escaped, by
   // name, with the text to save in its place (the database upgrade puts them in place).
-  static std::vector<std::pair<std::string, std::string>> urlEncodedRegisterUploadFiles();
+  static std::vector<std::pair<std::string, std::string>> urlEncodeRegisterUploadFileParams();
 
   // Queue files. Names are "<n>.upload2"; numbers below 1 are never sent.
   static std::optional<std::string> haveUploadFile(const std::string& input);

@@ -579,7 +579,7 @@ TEST_F(UploadFileTest, FormBodyAndRegistration) {
                                                                   {"Input", "mail"},
                                                                   {"PostParams", "to=a%40b.invalid&text=hi"}}));
   ASSERT_TRUE(UploadFile::createRegisterUploadFile(std::string("email-addr=a b@c.invalid&first-name=Ann")));
-  const auto rewritten = UploadFile::urlEncodedRegisterUploadFiles();
+  const auto rewritten = UploadFile::urlEncodeRegisterUploadFileParams();
   ASSERT_EQ(rewritten.size(), 1u);  // the other request is no registration
   EXPECT_EQ(rewritten[0].first, "2.upload2");
   write("2.upload2", rewritten[0].second);
