@@ -17,6 +17,7 @@
 #include "ns/Process.h"
 #include "recording/LPCull.h"
 #include "recording/LPManager.h"
+#include "recording/LPStopDetection.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
@@ -317,8 +318,15 @@ void Model::freshLiveSeries() {
   bringUpToDate(RunAltitude::altitudeWithRunID(runID));
 }
 
+std::int32_t Model::openStop() const {
+  const LPStopDetection& stops = lpManager_->stopDetection();
+  return gStopDetectionEnabled && stops.stopDetected() ? stops.stoppedSequenceID() : -1;
+}
+
 void Model::holdRacedPoint() {
   if (liveTestDouble() || getRunState() != RunStateRunning || inDemoMode()) return;
+  const std::int32_t stop = openStop();
+  if (stop >= 0 && racedPoint_ && racedInStop_ == stop) return;
   double runTime = 0;
   if (!getRunTime(&runTime)) return;
   double distance = 0, reached = runTime;
@@ -330,6 +338,7 @@ void Model::holdRacedPoint() {
     return;
   }
   if (!holdsBack(racedPoint_, reached, runTime)) racedPoint_.emplace(distance, reached);
+  racedInStop_ = stop;
 }
 
 bool Model::getRunReached(double* pDistance, double* pRunTime) {
@@ -337,8 +346,13 @@ bool Model::getRunReached(double* pDistance, double* pRunTime) {
   if (!getRunTime(&runTime)) return false;
   double distance = getRunDistance(), reached = runTime;
   Model* m = shared();
-  if (!liveTestDouble() && m && getRunState() == RunStateRunning && !inDemoMode() &&
-      m->reachedNow(runTime, &distance, &reached) && holdsBack(m->racedPoint_, reached, runTime)) {
+  const bool live = !liveTestDouble() && m && getRunState() == RunStateRunning && !inDemoMode();
+  if (live && m->racedPoint_ && m->racedInStop_ >= 0 && m->racedInStop_ == m->openStop()) {
+    // In a counted stop the run time stands: so does the distance it is divided into, whatever path the rider
+    // adds moving off inside the box, until the stop's end gives that path its run time.
+    distance = m->racedPoint_->first;
+    reached = std::min(m->racedPoint_->second, runTime);
+  } else if (live && m->reachedNow(runTime, &distance, &reached) && holdsBack(m->racedPoint_, reached, runTime)) {
     // The point held as the fixes came: a value is the same however often it is read.
     distance = m->racedPoint_->first;
     reached = m->racedPoint_->second;

@@ -345,6 +345,7 @@ void Model::start() {
   lastFixAt_ = when;
   seenAgainAfterGap_.reset();
   racedPoint_.reset();
+  racedInStop_ = -1;
   lpManager_->startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
 
   double runTime = 0, stoppedTime = 0;

@@ -311,6 +311,11 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   // The newest point of this stretch the race and the average were taken at as the fixes came (distance, run
   // time): getRunReached never goes back before it, and reading it changes nothing.
   std::optional<std::pair<double, double>> racedPoint_;
+  // The stop-log row of the counted stop the raced point was taken in, -1 outside one: while the stop lasts the
+  // run time stands, and so does the point, though a rider moving off inside the box adds kept path.
+  std::int32_t racedInStop_ = -1;
+  // The row of the counted stop open now, -1 when none.
+  std::int32_t openStop() const;
   // The newest kept point of the live series and whether the stop log has the ride stopped at it or since, as
   // the rows they were read from stood (the run, the coordinates and the stop-log rows written): only a new row
   // reads them again, not every fix.

@@ -215,7 +215,9 @@ TEST_F(ModelComparisonsTest, RacesAndTheAverageUseTheMomentTheDistanceWasReached
 // A rider who stands still keeps no new point, while the earlier ride goes on: the race counts the time
 // stood, from the place the rider reached (not the last point kept), standing, once moving again and once
 // stopped there; so does the average. In motion it stays as it was. With stop detection on, a stop it finds
-// is no run time and the race holds (it finds none among fixes that do not move at all).
+// is no run time and the race holds (it finds none among fixes that do not move at all): at the place the
+// stop began, also while the rider moves off inside the box the stop was found in, whose way out gets its run
+// time only once the stop ends.
 TEST_F(ModelComparisonsTest, TheRaceCountsTheTimeStood) {
   constexpr double kBestSpeed = 5, kSpeed = 5.5, kStandAt = 400;
   const std::int32_t best = startRide(0, kBestSpeed);
@@ -238,9 +240,12 @@ TEST_F(ModelComparisonsTest, TheRaceCountsTheTimeStood) {
         // motion the race is taken where the last kept point is, some seconds back: that gap differs from
         // now's by a tenth of a second a second (5.5 m/s against 5 m/s).
         const auto expectRace = [&](double t, double slack) {
-          double r = 0, time = 0, distance = 0, timeGap = 0, average = 0;
+          double r = 0, time = 0, distance = 0, timeGap = 0, average = 0, speed = -1;
           ASSERT_TRUE(Model::getRunTime(&r));
-          const double d = Model::getRunDistance(), place = along(t);
+          // In a stop found (the ride's first stop counted) the run time stands at the clock time it began.
+          const bool inStop =
+              stopDetection && Model::getRunState() == RunStateRunning && Model::getRunSpeed(&speed) && speed == 0;
+          const double d = Model::getRunDistance(), place = along(inStop ? r : t);
           ASSERT_TRUE(Model::getSpecialRunTime_run_kind(&time, live, 0));
           ASSERT_TRUE(Model::getSpecialRunDistance_run_kind(&distance, live, 0));
           EXPECT_NEAR(time - r, place / kBestSpeed - r, slack) << "gap in time";
