@@ -229,6 +229,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "kelvo launch: " + kSettings +
                        " cannot be written: its folder is not writable by this user (it belongs to another user); the "
                        "settings this command changed are not kept\n"}}},
+        HomeFile{
+            "LibraryUnreadable",
+            "Library",
+            Made::unreadable,
+            {{"launch", 0,
+              "kelvo launch: " + kSettings + " cannot be read: its folder HOME/Library is not readable by this user" +
+                  kSettingsKept + "\n"}}},
+        HomeFile{"LibraryAnotherUsers",
+                 "Library",
+                 Made::anotherUsers,
+                 {{"launch", 0,
+                   "kelvo launch: " + kSettings +
+                       " cannot be read: its folder HOME/Library is not readable by this user (the folder belongs to "
+                       "another user)" +
+                       kSettingsKept + "\n"}}},
         HomeFile{"DeviceIdentifierUnreadable",
                  ".device-id",
                  Made::unreadable,

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
 
@@ -170,12 +171,33 @@ std::string accessProblem(const std::string& path, bool writing) {
   return error == EACCES || error == EPERM || error == EROFS ? openFailureReason(path, error, writing) : "";
 }
 
+std::string unreadableHomeFolder(const std::string& path) {
+  const std::filesystem::path home = std::filesystem::path(FileManager::homeDirectory()).lexically_normal();
+  for (std::filesystem::path folder = std::filesystem::path(path).parent_path().parent_path();
+       !folder.empty() && folder != home && folder.string().size() > home.string().size();
+       folder = folder.parent_path()) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && ::access(folder.c_str(), R_OK) != 0)
+      return format("its folder %@ is not readable by this user%s", folder.string(),
+                    st.st_uid != ::geteuid() ? " (the folder belongs to another user)" : "");
+  }
+  return "";
+}
+
 std::string unreadableHomeFile(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return "";
-  // It is opened through its folder, which must be readable too.
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Not even looked at: a folder above it keeps it from this user.
+    const std::string above = errno == EACCES ? unreadableHomeFolder(path) : "";
+    return above.empty() ? "" : format("%@ cannot be read: %@", pathThroughDescriptor(path), above);
+  }
+  if (S_ISLNK(st.st_mode)) return "";
+  // It is opened through its folders from the home down, which must be readable too.
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (::access(path.c_str(), R_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), R_OK) == 0) return "";
+  if (::access(path.c_str(), R_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), R_OK) == 0) {
+    const std::string above = unreadableHomeFolder(path);
+    return above.empty() ? "" : format("%@ cannot be read: %@", pathThroughDescriptor(path), above);
+  }
   return format("%@ cannot be read: %@", pathThroughDescriptor(path), openFailureReason(path, EACCES, false));
 }
 

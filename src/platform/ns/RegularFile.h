@@ -51,6 +51,9 @@ std::string accessProblem(const std::string& path, bool writing);
 // A file the home keeps that is there but that this user may not read, in plain words naming it ("PATH cannot be
 // read: it is not readable by this user (it belongs to another user)"); "" when it may, or is not there.
 std::string unreadableHomeFile(const std::string& path);
+// The first folder of the home above the folder `path` is in that this user may not read, as "its folder FOLDER is
+// not readable by this user"; "" when there is none.
+std::string unreadableHomeFolder(const std::string& path);
 // What a command went on without, of a file the home keeps (one it may not read, or write), in plain words
 // naming it, for the command to say once it is done; each said once.
 void noteHomeFileProblem(const std::string& line);

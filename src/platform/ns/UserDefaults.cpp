@@ -147,7 +147,10 @@ bool UserDefaults::synchronize() {
     Log("UserDefaults: cannot save %@", loadedPath_);
     // Written beside its place and renamed into it: its folder is what this user must be able to write.
     const std::string folder = FileManager::preferencesDirectory();
-    if (const std::string why = accessProblem(folder, true); !why.empty())
+    if (const std::string above = unreadableHomeFolder(loadedPath_); !above.empty())
+      noteHomeFileProblem(format("%@ cannot be written: %@; the settings this command changed are not kept",
+                                 pathThroughDescriptor(loadedPath_), above));
+    else if (const std::string why = accessProblem(folder, true); !why.empty())
       noteHomeFileProblem(format("%@ cannot be written: %@%@; the settings this command changed are not kept",
                                  pathThroughDescriptor(loadedPath_), why.rfind("it ", 0) == 0 ? "its folder " : "",
                                  why.rfind("it ", 0) == 0 ? why.substr(3) : why));
