@@ -188,6 +188,19 @@ void openHome(const Options& o) {
   for (const std::string& line : beforeTheLog) ns::logLine(line);
 }
 
+namespace {
+
+// Why what holds the home (its folder, opened to be read, or the lock file, to be read and written) could not be
+// taken, in plain words where this user may not; else what the system said.
+std::string lockProblem(const std::string& path, const std::string& problem) {
+  for (const bool writing : {false, true}) {
+    if (const std::string why = ns::accessProblem(path, writing); !why.empty()) return why;
+  }
+  return problem;
+}
+
+}  // namespace
+
 bool lockHome(std::shared_ptr<void>* hold) {
   std::string documents = ns::FileManager::documentsDirectory();
   ns::Error error;
@@ -210,7 +223,8 @@ bool lockHome(std::shared_ptr<void>* hold) {
   std::string path = documents;
   std::string problem;
   if (!ns::FileManager::holdDocumentsDirectory(&problem)) {
-    std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", terminalSafe(path).c_str(), terminalSafe(problem).c_str());
+    std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", terminalSafe(path).c_str(),
+                 terminalSafe(lockProblem(path, problem)).c_str());
     return false;
   }
   const std::string held = ns::FileManager::documentsDirectoryInUse();
@@ -227,7 +241,8 @@ bool lockHome(std::shared_ptr<void>* hold) {
       return false;
     case ns::FileLock::Result::failed: break;
   }
-  std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", terminalSafe(path).c_str(), terminalSafe(problem).c_str());
+  std::fprintf(stderr, "kelvo: cannot lock %s: %s\n", terminalSafe(path).c_str(),
+               terminalSafe(lockProblem(path, problem)).c_str());
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/ImportCommand.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cstdio>
@@ -70,7 +71,10 @@ std::string copyIntoInbox(const std::string& path, std::string* error) {
   const std::string inbox = ns::FileManager::documentsDirectory() + "/Inbox";
   const ns::HeldFolder folder(inbox, true, true);
   if (!folder.isOpen()) {
-    *error = "cannot make " + inbox + ": " + folder.problem();
+    // One there that this user may not open is said as such, not as the system's words.
+    struct stat st {};
+    const std::string why = ::lstat(inbox.c_str(), &st) == 0 ? ns::accessProblem(inbox, false) : "";
+    *error = why.empty() ? "cannot make " + inbox + ": " + folder.problem() : inbox + " cannot be read: " + why;
     return "";
   }
   const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
@@ -89,6 +93,8 @@ std::string copyIntoInbox(const std::string& path, std::string* error) {
          static_cast<double>(room.f_bavail) * static_cast<double>(room.f_frsize) < static_cast<double>(*size));
     std::string why = e.localizedDescription;
     if (const std::size_t at = why.find(made); at != std::string::npos) why.replace(at, made.size(), copy);
+    if (const std::string refused = ns::accessProblem(inbox, true); !full && !refused.empty())
+      why = inbox + " cannot be written: " + refused;
     *error = "cannot copy " + path + ": " + (full ? "the disk is full (" + why + ")" : why);
     return "";
   }

@@ -22,6 +22,7 @@
 #include "ns/Clock.h"
 #include "ns/FileManager.h"
 #include "ns/Format.h"
+#include "ns/RegularFile.h"
 #include "ns/RunLoop.h"
 #include "transfer/UploadFile.h"
 #include "ui/AlertView.h"
@@ -44,16 +45,28 @@ std::vector<std::string> queuedRequests() {
   return names;
 }
 
-void listQueue() {
+// Why a queued request this user may not read is left as it is, naming its file; "" when it may.
+std::string unreadableRequest(const std::string& name) {
+  return ns::unreadableHomeFile(ns::FileManager::documentsPathInUse(name));
+}
+
+// Whether every request could be read and shown.
+bool listQueue() {
   std::vector<std::string> names = queuedRequests();
   if (names.empty()) cli::printSafeLine("queue empty");
+  bool whole = true;
   for (const std::string& name : names) {
     std::int64_t body =
         kelvo::UploadFile::fileSize(ns::FileManager::documentsPathInUse(kelvo::PostBodyFileNameForFile(name)));
     cli::printSafeLine(body > 0 ? ns::format("%@ (body %lld bytes)", name, static_cast<long long>(body)) : name);
+    if (const std::string refused = unreadableRequest(name); !refused.empty()) {
+      std::fprintf(stderr, "kelvo uploads: %s; it stays queued as it is\n", cli::terminalSafe(refused).c_str());
+      whole = false;
+    }
     for (const auto& [key, value] : kelvo::UploadFile::loadUploadFile(name))
       cli::printSafeLine("  " + key + ": " + value);
   }
+  return whole;
 }
 
 // What became of each request this pass tried, said in words as the pass tells it, each once; the log keeps
@@ -112,6 +125,11 @@ class AnswerLines {
         pending_.emplace_back("not sent: " + outcome.input + ": " + outcome.error.localizedDescription, true);
         return;
       case Kind::NoAddress:
+        // Read as nothing, it has no address: said as what it is.
+        if (const std::string refused = unreadableRequest(outcome.request); !refused.empty()) {
+          pending_.emplace_back("not sent: " + refused + "; it stays queued as it is", true);
+          return;
+        }
         pending_.emplace_back("not sent: " + outcome.request + ": no web address can be made of its URL (" +
                                   outcome.url + "); it stays queued",
                               true);
@@ -244,10 +262,7 @@ int send() {
 
 cli::ParsedCommand parseUploadsCommand(const std::vector<std::string>& args) {
   if (args.empty()) {
-    return cli::ParsedCommand([] {
-      listQueue();
-      return 0;
-    });
+    return cli::ParsedCommand([] { return listQueue() ? 0 : 1; });
   }
   if (args[0] != "send") return cli::unexpected("uploads", args[0]);
   if (args.size() > 1) return cli::unexpected("uploads", args[1]);

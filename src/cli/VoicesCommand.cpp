@@ -131,6 +131,15 @@ int listVoices(const std::string& home, const std::string& directory) {
                      .c_str());
     return 1;
   }
+  // The home's folder that this user may not read holds voices all the same: it is said, not listed as empty.
+  struct stat st {};
+  if (directory == home && ::lstat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (const std::string why = ns::accessProblem(home, false); !why.empty()) {
+      std::fprintf(stderr, "kelvo voices: %s cannot be read: %s\n", cli::terminalSafe(home).c_str(),
+                   cli::terminalSafe(why).c_str());
+      return 1;
+    }
+  }
   std::optional<kelvo::HeldVoicesFolder> voices;
   if (directory == home) voices.emplace(home);
   const std::string read = voices ? voices->path() : directory;

@@ -36,6 +36,7 @@
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
 #include "ns/PausePoints.h"
+#include "ns/RegularFile.h"
 #include "ns/Thread.h"
 #include "platform/Environment.h"
 #include "storage/Run.h"
@@ -203,6 +204,12 @@ void clearWhatEndedCommandsLeft() {
 void discardRecording() {
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) wav->discard();
   audio::AudioSink::setCurrent(nullptr);
+}
+
+// A file the home keeps that the command went on without (one this user may not read, or write) is said by it.
+void sayHomeFileProblems(const std::string& command) {
+  for (const std::string& line : ns::takeHomeFileProblems())
+    std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
 }
 
 int endWith(int status) {
@@ -473,6 +480,7 @@ int runCommand(int argc, char** argv, std::string* named) {
     const std::string done = cli::RideSignals::doneSoFar();
     std::fprintf(stderr, "kelvo %s: %s%s\n", command.c_str(), cli::terminalSafe(cli::failureText(e)).c_str(),
                  done.empty() ? "" : ("; " + done).c_str());
+    sayHomeFileProblems(command);
     discardRecording();
     const int ended = endWith(1);
     if (clearsHome) clearTemporaryFiles();
@@ -480,6 +488,7 @@ int runCommand(int argc, char** argv, std::string* named) {
   } catch (...) {
     kelvo::uncaughtExceptionHandler(kelvo::Exception("unknown", "an exception that is not a std::exception"));
     std::fprintf(stderr, "kelvo %s: an exception that is not a std::exception\n", command.c_str());
+    sayHomeFileProblems(command);
     discardRecording();
     const int ended = endWith(1);
     if (clearsHome) clearTemporaryFiles();
@@ -497,6 +506,7 @@ int runCommand(int argc, char** argv, std::string* named) {
   // that did it.
   for (const std::string& line : ek::EventStore::takeSetAsideNotices())
     std::fprintf(stderr, "kelvo %s: %s\n", command.c_str(), cli::terminalSafe(line).c_str());
+  sayHomeFileProblems(command);
   // A command whose output was lost failed: what it played does not replace the file there before either.
   status = endOutput(command, status);
   if (auto wav = std::dynamic_pointer_cast<audio::WavFileSink>(audio::AudioSink::current())) {

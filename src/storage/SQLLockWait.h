@@ -17,6 +17,11 @@ std::string SQLLockWaitSaid();
 // user (it belongs to another user)", or its folder, where the journal goes; "" with no database open.
 std::string SQLDatabaseWriteRefusal();
 
+// Why a journal beside the database that this user may not read or write keeps it from being used, naming the
+// journal ("PATH-journal cannot be read: it is not readable by this user (it belongs to another user)"); "" when
+// there is none or it may be. Of the open database, or of the one at `database`.
+std::string SQLJournalRefusal(const std::string& database = "");
+
 // What a command that only shows what is stored left out because the database is read-only for this user
 // (SQLDatabaseWriteRefusal then); "" when nothing was.
 std::string SQLWritesLeftOutReadOnly();

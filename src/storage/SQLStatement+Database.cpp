@@ -20,6 +20,7 @@
 #include "storage/RunRowCounts.h"
 #include "storage/RunStateLog.h"
 #include "storage/SQLFaultVFS.h"
+#include "storage/SQLLockWait.h"
 #include "storage/SQLStatement.h"
 #include "storage/SQLUpgradeFileWork.h"
 #include "storage/SQLUpgradeFuncs.h"
@@ -274,6 +275,13 @@ void SQLStatement::openDatabaseFile(const std::string& path) {
       applogWithException("SQLStatement", "failed to open database: %@", why);
     }
     applogWithException("SQLStatement", "failed to open database, sqlite3_errcode=%d", rc);
+  }
+  // A journal beside it that this user may not read or write is left as it is, for its owner, and said: SQLite would
+  // find it hot and could not play it back, or would remove it half read.
+  if (const std::string refusal = SQLJournalRefusal(path); !refusal.empty()) {
+    sqlite3_close(db);
+    applog("SQLStatement", "failed to open database: %@", refusal);
+    throw Exception(kNotAFile, refusal);
   }
   // Another process may be reading or writing beside this one (the home's lock lets readers in).
   waitOnLocks(db);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -306,6 +307,14 @@ void SQLStatement::failWith(const std::string& message) const {
     throw Exception(kNotAFile, "the database cannot be used: " + refusal);
   }
   if (gSQL && isBusy(sqlite3_errcode(gSQL))) lockWait().waitedAtFailure = heldAge();
+  // A journal another program left that this user may not open is said, naming it: SQLite says only that it
+  // cannot open the database file.
+  if (gSQL && ((sqlite3_errcode(gSQL) & 0xff) == SQLITE_CANTOPEN || (sqlite3_errcode(gSQL) & 0xff) == SQLITE_IOERR)) {
+    if (const std::string refusal = SQLJournalRefusal(); !refusal.empty()) {
+      applog("SQLStatement", "%@, sql=\"%@\": %@", message, sqlText_, refusal);
+      throw Exception(kNotAFile, refusal);
+    }
+  }
   // A file this user may not write is said as such, naming it, not as SQLite's words and the statement.
   if (gSQL && (sqlite3_errcode(gSQL) & 0xff) == SQLITE_READONLY) {
     if (const std::string refusal = SQLDatabaseWriteRefusal(); !refusal.empty()) {
@@ -1179,10 +1188,27 @@ double SQLLockWaitedAtFailure() { return lockWait().waitedAtFailure; }
 std::string SQLDatabaseWriteRefusal() {
   const char* file = gSQL ? sqlite3_db_filename(gSQL, "main") : nullptr;
   if (!file || !*file) return "";
-  // The file itself, or its folder, where SQLite makes the journal beside it.
+  // The file itself, or a journal another program left beside it, or its folder, where SQLite makes the journal.
   std::string why = ns::accessProblem(file, true);
-  if (why.empty()) why = ns::openFailureReason(std::string(file) + "-journal", EACCES, true);
+  if (why.empty()) {
+    if (const std::string journal = SQLJournalRefusal(); !journal.empty()) return journal;
+    why = ns::openFailureReason(std::string(file) + "-journal", EACCES, true);
+  }
   return ns::format("%@ cannot be written: %@", ns::pathThroughDescriptor(file), why);
+}
+
+std::string SQLJournalRefusal(const std::string& database) {
+  const char* file = !database.empty() ? database.c_str() : gSQL ? sqlite3_db_filename(gSQL, "main") : nullptr;
+  if (!file || !*file) return "";
+  const std::string journal = std::string(file) + "-journal";
+  struct stat st {};
+  if (::lstat(journal.c_str(), &st) != 0) return "";
+  // SQLite must read it to know whether it is to be rolled back, and write it to do so.
+  for (const bool writing : {false, true}) {
+    if (const std::string why = ns::accessProblem(journal, writing); !why.empty())
+      return ns::format("%@ cannot be %s: %@", ns::pathThroughDescriptor(journal), writing ? "written" : "read", why);
+  }
+  return "";
 }
 
 std::string SQLWritesLeftOutReadOnly() { return fullDiskSkip().readOnly; }

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ns/FileManager.h"
 #include "ns/Format.h"
 #include "ns/HomeFiles.h"
 
@@ -147,11 +148,18 @@ std::string openFailureReason(const std::string& path, int error, bool writing) 
   if (error != EACCES && error != EPERM) return std::strerror(error);
   const char* may = writing ? "writable" : "readable";
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0)
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::lstat(path.c_str(), &st) == 0) {
+    // The file may be opened by this user, but not its folder, which the home's files are opened through.
+    struct stat in {};
+    if (::access(path.c_str(), writing ? W_OK : R_OK) == 0 && ::stat(folder.empty() ? "." : folder.c_str(), &in) == 0 &&
+        ::access(folder.empty() ? "." : folder.c_str(), R_OK) != 0)
+      return format("its folder is not readable by this user%s",
+                    in.st_uid != ::geteuid() ? " (the folder belongs to another user)" : "");
     return format("it is not %s by this user%s", may, st.st_uid != ::geteuid() ? " (it belongs to another user)" : "");
+  }
   // Not there, or not even looked at: its folder keeps it from this user.
   const bool hidden = errno == EACCES;
-  const std::string folder = std::filesystem::path(path).parent_path().string();
   const bool others = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && st.st_uid != ::geteuid();
   return format("its folder is not %s by this user%s", hidden ? "open" : "writable",
                 others ? " (the folder belongs to another user)" : "");
@@ -161,6 +169,54 @@ std::string accessProblem(const std::string& path, bool writing) {
   if (::access(path.c_str(), writing ? W_OK : R_OK) == 0) return "";
   const int error = errno;
   return error == EACCES || error == EPERM || error == EROFS ? openFailureReason(path, error, writing) : "";
+}
+
+std::string unreadableHomeFolder(const std::string& path) {
+  const std::filesystem::path home = std::filesystem::path(FileManager::homeDirectory()).lexically_normal();
+  for (std::filesystem::path folder = std::filesystem::path(path).parent_path().parent_path();
+       !folder.empty() && folder != home && folder.string().size() > home.string().size();
+       folder = folder.parent_path()) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && ::access(folder.c_str(), R_OK) != 0)
+      return format("its folder %@ is not readable by this user%s", folder.string(),
+                    st.st_uid != ::geteuid() ? " (the folder belongs to another user)" : "");
+  }
+  return "";
+}
+
+std::string unreadableHomeFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    // Not even looked at: a folder above it keeps it from this user.
+    const std::string above = errno == EACCES ? unreadableHomeFolder(path) : "";
+    return above.empty() ? "" : format("%@ cannot be read: %@", pathThroughDescriptor(path), above);
+  }
+  if (S_ISLNK(st.st_mode)) return "";
+  // It is opened through its folders from the home down, which must be readable too.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::access(path.c_str(), R_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), R_OK) == 0) {
+    const std::string above = unreadableHomeFolder(path);
+    return above.empty() ? "" : format("%@ cannot be read: %@", pathThroughDescriptor(path), above);
+  }
+  return format("%@ cannot be read: %@", pathThroughDescriptor(path), openFailureReason(path, EACCES, false));
+}
+
+namespace {
+std::mutex gHomeFileProblemsMutex;
+std::vector<std::string> gHomeFileProblems, gHomeFileProblemsSaid;
+}  // namespace
+
+void noteHomeFileProblem(const std::string& line) {
+  std::lock_guard<std::mutex> lock(gHomeFileProblemsMutex);
+  if (std::find(gHomeFileProblemsSaid.begin(), gHomeFileProblemsSaid.end(), line) != gHomeFileProblemsSaid.end())
+    return;
+  gHomeFileProblemsSaid.push_back(line);
+  gHomeFileProblems.push_back(line);
+}
+
+std::vector<std::string> takeHomeFileProblems() {
+  std::lock_guard<std::mutex> lock(gHomeFileProblemsMutex);
+  return std::exchange(gHomeFileProblems, {});
 }
 
 std::string readProblem(const std::string& path) {

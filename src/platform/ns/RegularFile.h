@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ns/Value.h"
 
@@ -47,6 +48,16 @@ std::string openFailureReason(const std::string& path, int error, bool writing);
 // Why this user may not read (or, `writing`, write) what is at `path`, as openFailureReason says it; "" when it
 // may, or when the system's reason is not about who may (nothing there).
 std::string accessProblem(const std::string& path, bool writing);
+// A file the home keeps that is there but that this user may not read, in plain words naming it ("PATH cannot be
+// read: it is not readable by this user (it belongs to another user)"); "" when it may, or is not there.
+std::string unreadableHomeFile(const std::string& path);
+// The first folder of the home above the folder `path` is in that this user may not read, as "its folder FOLDER is
+// not readable by this user"; "" when there is none.
+std::string unreadableHomeFolder(const std::string& path);
+// What a command went on without, of a file the home keeps (one it may not read, or write), in plain words
+// naming it, for the command to say once it is done; each said once.
+void noteHomeFileProblem(const std::string& line);
+std::vector<std::string> takeHomeFileProblems();
 // Why `path` cannot be read as a regular file now, looked at without waiting: "cannot read PATH: it is a
 // FIFO, not a regular file", or the system's reason; "" when it can.
 std::string readProblem(const std::string& path);

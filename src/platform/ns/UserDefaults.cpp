@@ -6,6 +6,8 @@
 
 #include "ns/Bundle.h"
 #include "ns/FileManager.h"
+#include "ns/Format.h"
+#include "ns/HomeFiles.h"
 #include "ns/Log.h"
 #include "ns/RegularFile.h"
 #include "xml/PropertyList.h"
@@ -38,6 +40,7 @@ void UserDefaults::resetStandardUserDefaults() {
   d->loadedPath_.clear();
   d->values_.clear();
   d->dirty_ = false;
+  d->unreadable_ = false;
 }
 
 std::string UserDefaults::filePath() const {
@@ -51,13 +54,19 @@ void UserDefaults::loadLocked() const {
   loaded_ = true;
   loadedPath_ = path;
   values_.clear();
+  unreadable_ = false;
   // Never read through a link in the file's place (to a user's file) nor waited on: what stands there instead
   // is said, and the settings start empty; the next save puts a file of the home's own in its place.
   const std::optional<std::string> text = homeFileText(path);
   if (!text) {
-    if (const std::string why = notUsableAsRegularFile(path); !why.empty())
+    if (const std::string why = notUsableAsRegularFile(path); !why.empty()) {
       Log("UserDefaults: %@: %@; starting empty", path, why);
-    else if (FileManager::defaultManager().fileExistsAtPath(path))
+    } else if (const std::string refused = unreadableHomeFile(path); !refused.empty()) {
+      // What it holds is the user's: never saved over, for when it can be read again.
+      unreadable_ = true;
+      Log("UserDefaults: %@; starting empty, saving nothing", refused);
+      noteHomeFileProblem(refused + "; the settings were not read, and none this command changed are kept");
+    } else if (FileManager::defaultManager().fileExistsAtPath(path))
       Log("UserDefaults: %@ is not a readable dictionary; starting empty", path);
     return;
   }
@@ -131,10 +140,20 @@ bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(mutex_);
   loadLocked();
   if (!dirty_) return true;
+  if (unreadable_) return false;
   std::string text = xml::PropertyList::dataFromValue(ns::Value(values_));
   FileManager::defaultManager().createDirectoryAtPath(FileManager::preferencesDirectory(), true);
   if (!writeStringToFile(loadedPath_, text, true)) {
     Log("UserDefaults: cannot save %@", loadedPath_);
+    // Written beside its place and renamed into it: its folder is what this user must be able to write.
+    const std::string folder = FileManager::preferencesDirectory();
+    if (const std::string above = unreadableHomeFolder(loadedPath_); !above.empty())
+      noteHomeFileProblem(format("%@ cannot be written: %@; the settings this command changed are not kept",
+                                 pathThroughDescriptor(loadedPath_), above));
+    else if (const std::string why = accessProblem(folder, true); !why.empty())
+      noteHomeFileProblem(format("%@ cannot be written: %@%@; the settings this command changed are not kept",
+                                 pathThroughDescriptor(loadedPath_), why.rfind("it ", 0) == 0 ? "its folder " : "",
+                                 why.rfind("it ", 0) == 0 ? why.substr(3) : why));
     return false;
   }
   dirty_ = false;

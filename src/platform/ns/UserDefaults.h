@@ -46,6 +46,8 @@ class UserDefaults {
   mutable std::string loadedPath_;
   mutable ns::Dict values_;
   bool dirty_ = false;
+  // The file is there but this user may not read it: nothing is saved over it.
+  mutable bool unreadable_ = false;
 };
 
 }  // namespace ns

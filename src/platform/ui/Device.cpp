@@ -8,6 +8,7 @@
 #include "ns/FileManager.h"
 #include "ns/Log.h"
 #include "ns/NotificationCenter.h"
+#include "ns/RegularFile.h"
 
 namespace ui {
 namespace {
@@ -93,6 +94,14 @@ std::string Device::uniqueIdentifier() {
     ns::Log("Device: ignoring a malformed identifier in %@", path);
   }
   std::string id = makeIdentifier();
+  // One there that this user may not read is the device's all the same: kept, and this command goes by one of its
+  // own.
+  if (const std::string refused = ns::unreadableHomeFile(path); !refused.empty()) {
+    ns::Log("Device: %@; an identifier of this command's own is used", refused);
+    ns::noteHomeFileProblem(refused + "; the device's identifier was not read, and one of this command's own was used");
+    env.uniqueIdentifier = id;
+    return id;
+  }
   if (!ns::writeStringToFile(path, id + "\n")) ns::Log("Device: identifier not kept; it changes on next start");
   env.uniqueIdentifier = id;
   return id;
