@@ -232,12 +232,19 @@ bool queuedAlready(const std::string& name, const ns::Data& data) {
          ns::FileManager::defaultManager().contentsAtPath(ns::FileManager::documentsPathInUse(name)) == data;
 }
 
+// The body of the request just queued, and sending started. Only its own: the others' were made as they were
+// queued or at launch, and making every one again for each ride of a bulk sync cost the queue per ride.
+void sendQueued(const std::string& request) {
+  UploadFile::createPostBodyFileForUploadFile(request);
+  UploadFile::uploadFiles();
+}
+
 // Queues the data as an upload and starts sending; false when it could not be queued.
 bool queueUpload(const std::string& name, const ns::Data& data) {
   if (queuedAlready(name, data)) return true;
-  if (!UploadFile::createDataUploadFile_data(name, data)) return false;
-  UploadFile::createPostBodyFiles();
-  UploadFile::uploadFiles();
+  const std::optional<std::string> request = UploadFile::createDataUploadFile_data(name, data);
+  if (!request) return false;
+  sendQueued(*request);
   return true;
 }
 
@@ -250,11 +257,10 @@ void queueMailAfterCommit(std::int32_t runID, UploadFile::Keys what, const std::
   what["File"] = name;
   oweAfterCommit(runID, what, [kind, name, data] {
     if (queuedAlready(name.empty() ? kind : name, data)) return queued(true);
-    if (!UploadFile::createDataUploadFile_data_outputName(name.empty() ? UploadFile::newMailFileName(kind) : name, data,
-                                                          kind))
-      return queued(false);
-    UploadFile::createPostBodyFiles();
-    UploadFile::uploadFiles();
+    const std::optional<std::string> request = UploadFile::createDataUploadFile_data_outputName(
+        name.empty() ? UploadFile::newMailFileName(kind) : name, data, kind);
+    if (!request) return queued(false);
+    sendQueued(*request);
     return queued(true);
   });
 }
