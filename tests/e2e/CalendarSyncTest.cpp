@@ -174,12 +174,15 @@ TEST_F(CalendarSyncTest, ADamagedCalendarSetAsideIsSaidByTheCommand) {
 }
 
 // "Add All Rides Now" or "Remove All Rides Now" ended by the kernel in the middle of an event's change (its
-// undo file written, or the change made and the undo file not yet gone): the next command puts the calendar
-// back as it was before that change, whole, read alike by another reader, and agreeing with the rides;
-// doing the action again gives every ride one event, or none.
+// undo file written, or the change made and the undo file not yet gone, or the event taken out and its ride
+// still naming it): the next command puts the calendar back as it was before that change, or finishes the
+// removal, whole, read alike by another reader, and agreeing with the rides; doing the action again gives
+// every ride one event, or none.
 struct EndedBulkAction {
+  const char* name;
   const char* row;
   const char* point;
+  bool undoLeft = true;
 };
 
 class CalendarBulkEndedTest : public CalendarSyncTest, public ::testing::WithParamInterface<EndedBulkAction> {
@@ -215,7 +218,7 @@ TEST_P(CalendarBulkEndedTest, TheNextCommandFindsTheCalendarWhole) {
   const std::string out = dir_.path() + "/ended.out";
   ASSERT_TRUE(endKelvoPausedAt({"--home", home_, "script", script(row)}, GetParam().point, SIGKILL, out))
       << readAll(out);
-  ASSERT_TRUE(fs::exists(home_ + "/Calendars/.Calendar-0.undo"));
+  ASSERT_EQ(fs::exists(home_ + "/Calendars/.Calendar-0.undo"), GetParam().undoLeft);
 
   const Result next = kelvo("runs");
   EXPECT_EQ(next.status, 0) << next.out;
@@ -240,14 +243,13 @@ TEST_P(CalendarBulkEndedTest, TheNextCommandFindsTheCalendarWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CalendarBulkEndedTest,
-                         ::testing::Values(EndedBulkAction{"1 0", "calendar-undo-written:7"},
-                                           EndedBulkAction{"1 0", "calendar-changed:7"},
-                                           EndedBulkAction{"1 1", "calendar-changed:7"}),
-                         [](const ::testing::TestParamInfo<EndedBulkAction>& info) {
-                           return std::string(info.param.row[2] == '0' ? "Add" : "Remove") +
-                                  (info.param.point[9] == 'u' ? "UndoWritten" : "Changed");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CalendarBulkEndedTest,
+    ::testing::Values(EndedBulkAction{"AddUndoWritten", "1 0", "calendar-undo-written:7"},
+                      EndedBulkAction{"AddChanged", "1 0", "calendar-changed:7"},
+                      EndedBulkAction{"RemoveChanged", "1 1", "calendar-changed:7"},
+                      EndedBulkAction{"RemoveEventGone", "1 1", "calendar-event-removed:7", false}),
+    [](const ::testing::TestParamInfo<EndedBulkAction>& info) { return std::string(info.param.name); });
 
 // Every action of the calendar screen and of a ride's editor ended by Ctrl-C or TERM, over another program's
 // calendar with LF or CRLF lines: the action's change of the calendar is made whole before the signal ends the
