@@ -6,12 +6,13 @@
 // proportion to it from one size to the other).
 //
 // Then the calendar screen's actions as whole `kelvo script` processes on homes of 1,250 and 5,000 rides of one
-// route, with every item a new home's title and notes have (the race against the route's best, median and
-// worst among them): "Add All Rides Now", "Remove All Rides Now", an edit of a synced ride and its deletion,
-// each beside the screen opened with no action. Printed: processor seconds at both sizes and the exponent
-// between them (about 1 when the cost grows with the rides, 2 with their square).
+// route, with every item the title and notes offer (the race against the route's best, median and worst, the
+// competitors, the splits, the map and GPX links, whose uploads each ride queues), or with a new home's items
+// (--items new): "Add All Rides Now", "Remove All Rides Now", an edit of a synced ride and its deletion, each
+// beside the screen opened with no action. Printed: processor seconds at both sizes and the exponent between
+// them (about 1 when the cost grows with the rides, 2 with their square).
 //
-//   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--kelvo PATH] [--runs N]
+//   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--items every|new] [--kelvo PATH] [--runs N]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,9 +75,14 @@ std::vector<std::string> kelvoIn(const std::string& home, const std::vector<std:
   return all;
 }
 
+// Every item the calendar screen offers for the event's title, and for its notes.
+constexpr const char* kEveryTitleItem = "16,11,0,2,3,4,5,12,9,10,18,19,7,6,1,8,20,14,15,21";
+constexpr const char* kEveryNotesItem = "16,11,0,2,3,4,5,12,9,10,18,19,7,6,1,8,20,14,15,17,21,22";
+bool gEveryItem = true;
+
 // A home of `rides` rides of one route raced against its own rides, each of its own run time, a day apart,
-// and calendar sync on with the title's and notes' items of a new home (the race against the route's best,
-// median and worst among them): one recorded 20-minute ride and copies of it.
+// and calendar sync on with every item of the title and notes, or a new home's: one recorded 20-minute ride
+// and copies of it.
 bool makeRoutedHome(const std::string& home, int rides, const std::string& track) {
   fs::remove_all(home);
   if (benchhome::run(kelvoIn(home, {"ride", "--gpx", track, "--every", "0"})) < 0) return false;
@@ -92,7 +98,10 @@ bool makeRoutedHome(const std::string& home, int rides, const std::string& track
             copier.copy(1, rides - 1,
                         {{"startTime", "strftime('%Y-%m-%d %H:%M:%f', startTime, '-' || $i || ' days')"},
                          {"runTime", "runTime + ($i * 37) % 301"}}) &&
-            benchhome::exec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1") && benchhome::exec(db, "COMMIT");
+            benchhome::exec(db, "UPDATE calendar SET syncEnabled=1 WHERE key=1") &&
+            (!gEveryItem || benchhome::exec(db, std::string("UPDATE calendar SET titleItems='") + kEveryTitleItem +
+                                                    "', noteItems='" + kEveryNotesItem + "' WHERE key=1")) &&
+            benchhome::exec(db, "COMMIT");
   sqlite3_close(db);
   return ok;
 }
@@ -149,7 +158,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
       {"a synced ride edited", true, script("edit.script", toRide + "row 0 0\nspin-date 60\nback\n")},
       {"a synced ride deleted", true, script("delete.script", toRide + "row 1 0\nalert 1\n")},
   };
-  std::printf("\n%-36s", "rides of one route");
+  std::printf("\n%-36s", gEveryItem ? "rides of one route, every item" : "rides of one route, new home's items");
   for (unsigned long n : rides) std::printf(" %10lu", n);
   std::printf("   exponent\n");
   std::vector<std::vector<double>> costs(actions.size());
@@ -198,6 +207,8 @@ int main(int argc, char** argv) {
       rides = numbers(argv[++i]);
     else if (std::strcmp(argv[i], "--only") == 0)
       only = argv[++i];
+    else if (std::strcmp(argv[i], "--items") == 0)
+      gEveryItem = std::strcmp(argv[++i], "new") != 0;
     else if (std::strcmp(argv[i], "--kelvo") == 0)
       gKelvo = argv[++i];
     else if (std::strcmp(argv[i], "--runs") == 0)

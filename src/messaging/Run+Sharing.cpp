@@ -232,12 +232,19 @@ bool queuedAlready(const std::string& name, const ns::Data& data) {
          ns::FileManager::defaultManager().contentsAtPath(ns::FileManager::documentsPathInUse(name)) == data;
 }
 
+// The body of the request just queued, and sending started. Only its own: the others' were made as they were
+// queued or at launch, and making every one again for each ride of a bulk sync cost the queue per ride.
+void sendQueued(const std::string& request) {
+  UploadFile::createPostBodyFileForUploadFile(request);
+  UploadFile::uploadFiles();
+}
+
 // Queues the data as an upload and starts sending; false when it could not be queued.
 bool queueUpload(const std::string& name, const ns::Data& data) {
   if (queuedAlready(name, data)) return true;
-  if (!UploadFile::createDataUploadFile_data(name, data)) return false;
-  UploadFile::createPostBodyFiles();
-  UploadFile::uploadFiles();
+  const std::optional<std::string> request = UploadFile::createDataUploadFile_data(name, data);
+  if (!request) return false;
+  sendQueued(*request);
   return true;
 }
 
@@ -250,11 +257,10 @@ void queueMailAfterCommit(std::int32_t runID, UploadFile::Keys what, const std::
   what["File"] = name;
   oweAfterCommit(runID, what, [kind, name, data] {
     if (queuedAlready(name.empty() ? kind : name, data)) return queued(true);
-    if (!UploadFile::createDataUploadFile_data_outputName(name.empty() ? UploadFile::newMailFileName(kind) : name, data,
-                                                          kind))
-      return queued(false);
-    UploadFile::createPostBodyFiles();
-    UploadFile::uploadFiles();
+    const std::optional<std::string> request = UploadFile::createDataUploadFile_data_outputName(
+        name.empty() ? UploadFile::newMailFileName(kind) : name, data, kind);
+    if (!request) return queued(false);
+    sendQueued(*request);
     return queued(true);
   });
 }
@@ -564,20 +570,36 @@ void setCalendarEvent(std::int32_t runID, bool alertOnSuccess, bool alertOnFailu
 
 }  // namespace
 
-void Run::deleteCalendarEventForRun(std::int32_t runID) {
-  std::string eventID = getCalendarEventIDForRun(runID);
-  if (eventID.empty()) return;
+namespace {
+
+// Takes the ride's event `eventID` out of the calendar and the ID off the ride. Owed while it is done (a note,
+// gone with the work): a process ended between the two has the next launch finish it, and an event that is
+// gone by then was taken out by it. `finishing`: that launch's turn.
+void removeCalendarEvent(std::int32_t runID, const std::string& eventID, bool finishing) {
   ek::EventStore* store = CalendarSettings::eventStore();
   if (!store) return;
   const ns::Process::EndingSignalsHeld held;
-  std::shared_ptr<ek::Event> event = store->eventWithIdentifier(eventID);
-  if (!event) return;
-  ns::Error error;
-  if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
-    applog("Run deleteCalendarEventForRun", "%@", failureText(error, "remove"));
+  const std::shared_ptr<OwedNote> note = writeOwedNote(runID, {{"Work", "calendar-removal"}, {"Event", eventID}});
+  if (std::shared_ptr<ek::Event> event = store->eventWithIdentifier(eventID)) {
+    ns::Error error;
+    if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
+      applog("Run deleteCalendarEventForRun", "%@", failureText(error, "remove"));
+      // Left to a later command, still owed.
+      if (note && finishing) note->committed = true;
+      return;
+    }
+    ns::PausePoints::reach("calendar-event-removed");
+  } else if (!finishing) {
     return;
   }
-  setCalendarEventID_forRun("", runID);
+  Run::setCalendarEventID_forRun("", runID);
+}
+
+}  // namespace
+
+void Run::deleteCalendarEventForRun(std::int32_t runID) {
+  const std::string eventID = getCalendarEventIDForRun(runID);
+  if (!eventID.empty()) removeCalendarEvent(runID, eventID, false);
 }
 
 namespace {
@@ -585,6 +607,7 @@ namespace {
 // A piece of work in words, `owner` its ride ("its", "ride 3's").
 std::string owedWorkWords(const std::string& work, const std::string& owner) {
   return work == "calendar"           ? owner + " calendar event"
+         : work == "calendar-removal" ? "the removal of " + owner + " calendar event"
          : work == RunKML::fileType() ? "the upload of " + owner + " map file"
          : work == RunGPX::fileType() ? "the upload of " + owner + " GPX file"
          : work == "run-done-email"   ? owner + " run-done e-mail"
@@ -648,6 +671,9 @@ void Run::finishOwedSharing() {
       // Each is owed afresh by this process (a note of its own) until it is done.
       if (work == "calendar" && !value("Event").empty()) {
         setCalendarEvent(runID, false, false, value("Event"));
+      } else if (work == "calendar-removal" && !value("Event").empty()) {
+        // Unless the ride has had another event since.
+        if (getCalendarEventIDForRun(runID) == value("Event")) removeCalendarEvent(runID, value("Event"), true);
       } else if (work == RunKML::fileType()) {
         uploadKMLFileForRun(runID);
       } else if (work == RunGPX::fileType()) {

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2ESupport.h"
@@ -132,7 +137,7 @@ TEST_P(CalendarBigFileTest, EveryOtherEventIsKept) {
   const std::string text = readAll(ics);
   EXPECT_TRUE(has(text, "UID:" + kelvo::test::bigCalendarIdentifier(0)));
   EXPECT_TRUE(has(text, "UID:" + kelvo::test::bigCalendarIdentifier(theirs - 1)));
-  EXPECT_EQ(text.substr(text.size() - 15), "END:VCALENDAR\r\n");
+  EXPECT_EQ(text.substr(text.size() - 14), "END:VCALENDAR\n") << "another program's last line as it wrote it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,12 +174,15 @@ TEST_F(CalendarSyncTest, ADamagedCalendarSetAsideIsSaidByTheCommand) {
 }
 
 // "Add All Rides Now" or "Remove All Rides Now" ended by the kernel in the middle of an event's change (its
-// undo file written, or the change made and the undo file not yet gone): the next command puts the calendar
-// back as it was before that change, whole, read alike by another reader, and agreeing with the rides;
-// doing the action again gives every ride one event, or none.
+// undo file written, or the change made and the undo file not yet gone, or the event taken out and its ride
+// still naming it): the next command puts the calendar back as it was before that change, or finishes the
+// removal, whole, read alike by another reader, and agreeing with the rides; doing the action again gives
+// every ride one event, or none.
 struct EndedBulkAction {
+  const char* name;
   const char* row;
   const char* point;
+  bool undoLeft = true;
 };
 
 class CalendarBulkEndedTest : public CalendarSyncTest, public ::testing::WithParamInterface<EndedBulkAction> {
@@ -210,7 +218,7 @@ TEST_P(CalendarBulkEndedTest, TheNextCommandFindsTheCalendarWhole) {
   const std::string out = dir_.path() + "/ended.out";
   ASSERT_TRUE(endKelvoPausedAt({"--home", home_, "script", script(row)}, GetParam().point, SIGKILL, out))
       << readAll(out);
-  ASSERT_TRUE(fs::exists(home_ + "/Calendars/.Calendar-0.undo"));
+  ASSERT_EQ(fs::exists(home_ + "/Calendars/.Calendar-0.undo"), GetParam().undoLeft);
 
   const Result next = kelvo("runs");
   EXPECT_EQ(next.status, 0) << next.out;
@@ -235,35 +243,37 @@ TEST_P(CalendarBulkEndedTest, TheNextCommandFindsTheCalendarWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CalendarBulkEndedTest,
-                         ::testing::Values(EndedBulkAction{"1 0", "calendar-undo-written:7"},
-                                           EndedBulkAction{"1 0", "calendar-changed:7"},
-                                           EndedBulkAction{"1 1", "calendar-changed:7"}),
-                         [](const ::testing::TestParamInfo<EndedBulkAction>& info) {
-                           return std::string(info.param.row[2] == '0' ? "Add" : "Remove") +
-                                  (info.param.point[9] == 'u' ? "UndoWritten" : "Changed");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CalendarBulkEndedTest,
+    ::testing::Values(EndedBulkAction{"AddUndoWritten", "1 0", "calendar-undo-written:7"},
+                      EndedBulkAction{"AddChanged", "1 0", "calendar-changed:7"},
+                      EndedBulkAction{"RemoveChanged", "1 1", "calendar-changed:7"},
+                      EndedBulkAction{"RemoveEventGone", "1 1", "calendar-event-removed:7", false}),
+    [](const ::testing::TestParamInfo<EndedBulkAction>& info) { return std::string(info.param.name); });
 
-// Every action of the calendar screen and of a ride's editor ended by Ctrl-C or TERM at a sampled moment of its
-// writes, over another program's calendar of 1 MB with LF or CRLF lines: the action's change of the calendar
-// is made whole before the signal ends the command, so no temporary or undo file stays, another program's
-// events all stay, and every ride's event ID names an event of the calendar, one each.
+// Every action of the calendar screen and of a ride's editor ended by Ctrl-C or TERM, over another program's
+// calendar with LF or CRLF lines: the action's change of the calendar is made whole before the signal ends the
+// command, so no temporary or undo file stays, another program's events keep their bytes, and every ride's
+// event ID names an event of the calendar, one each; the next command finds it so and says nothing of it.
 struct SignalledAction {
   const char* name;
   kelvo::test::CalendarWriter writer;
   bool synced;        // every ride has its event before the action
   const char* steps;  // the action's script
-  const char* point;
-  int signal;
+  const char* point;  // where it is signalled (none: at seeded moments)
+  int signal;         // 0: INT and TERM in turn
+  std::uint64_t theirBytes = 1u << 20;
+  std::size_t theirNotes = 3300;
 };
 
 class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithParamInterface<SignalledAction> {
  protected:
-  // The rides' event IDs, those of rides without one left out.
+  // The rides' event IDs, those of rides without one left out. Opened to write: a transaction a signal ended
+  // is rolled back first, as the next command does.
   std::vector<std::string> eventIDs() const {
     std::vector<std::string> ids;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v2(db, "SELECT calendarEventID FROM run WHERE calendarEventID<>''", -1, &stmt, nullptr) ==
           SQLITE_OK)
@@ -274,48 +284,62 @@ class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithPar
     sqlite3_close(db);
     return ids;
   }
+
+  // Another program's calendar and six rides, each with its event when the action wants them synced. The
+  // calendar as the other program wrote it.
+  std::string arrange(const SignalledAction& action) {
+    EXPECT_EQ(kelvo("launch").status, 0);
+    fs::create_directories(home_ + "/Calendars");
+    theirs_ = kelvo::test::writeBigCalendar(ics_, action.theirBytes, action.writer, action.theirNotes);
+    const std::string written = readAll(ics_);
+    EXPECT_EQ(ride().status, 0);
+    std::string copies = "CREATE TEMP TABLE c AS SELECT * FROM run WHERE runID=1; UPDATE c SET runID=NULL;";
+    for (int i = 0; i < 5; ++i) copies += "INSERT INTO run SELECT * FROM c;";
+    sqlExec(db_, copies.c_str());
+    if (action.synced) {
+      std::ofstream(script_) << "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 0\nalert 1\nwait 60s\n";
+      EXPECT_EQ(kelvo("script " + script_).status, 0);
+      EXPECT_EQ(events(), theirs_ + 6);
+    }
+    std::ofstream(script_, std::ios::trunc) << action.steps;
+    return written;
+  }
+
+  // The calendar folder, the calendar and the rides agree, and another program's events are as it wrote them.
+  void expectAgreeing(const std::string& written) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home_ + "/Calendars")) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"Calendar-0.ics"});
+    const std::string text = readAll(ics_);
+    // Theirs come first: ours are added after them, and a whole write keeps the order.
+    const std::size_t end = written.rfind("END:VCALENDAR");
+    EXPECT_EQ(text.compare(0, end, written, 0, end), 0) << "another program's bytes changed";
+    EXPECT_EQ(text.substr(text.rfind("END:VCALENDAR")), written.substr(end));
+    const std::vector<std::string> ids = eventIDs();
+    EXPECT_EQ(events(), theirs_ + ids.size())
+        << "theirs " << theirs_ << ", rides with an event " << ids.size() << ", rides "
+        << sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE);
+    for (const std::string& id : ids) EXPECT_EQ(count(text, "UID:" + id + "\r\n"), 1u) << id;
+  }
+
+  const std::string ics_ = home_ + "/Calendars/Calendar-0.ics";
+  const std::string script_ = dir_.path() + "/action.script";
+  std::size_t theirs_ = 0;
 };
 
 TEST_P(CalendarSignalledTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
   const SignalledAction& action = GetParam();
-  ASSERT_EQ(kelvo("launch").status, 0);
-  const std::string ics = home_ + "/Calendars/Calendar-0.ics";
-  fs::create_directories(home_ + "/Calendars");
-  const std::size_t theirs = kelvo::test::writeBigCalendar(ics, 1u << 20, action.writer);
-  ASSERT_EQ(ride().status, 0);
-  std::string copies = "CREATE TEMP TABLE c AS SELECT * FROM run WHERE runID=1; UPDATE c SET runID=NULL;";
-  for (int i = 0; i < 5; ++i) copies += "INSERT INTO run SELECT * FROM c;";
-  sqlExec(db_, copies.c_str());
-  const std::string script = dir_.path() + "/action.script";
-  if (action.synced) {
-    std::ofstream(script) << "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 0\nalert 1\nwait 60s\n";
-    ASSERT_EQ(kelvo("script " + script).status, 0);
-    ASSERT_EQ(events(), theirs + 6);
-  }
-  std::ofstream(script, std::ios::trunc) << action.steps;
+  const std::string written = arrange(action);
   const std::string out = dir_.path() + "/signalled.out";
   int status = 0;
-  ASSERT_TRUE(signalKelvoPausedAt({"--home", home_, "script", script}, action.point, action.signal, out, &status))
+  ASSERT_TRUE(signalKelvoPausedAt({"--home", home_, "script", script_}, action.point, action.signal, out, &status))
       << readAll(out);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == action.signal) << status << readAll(out);
-
-  const auto agree = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(home_ + "/Calendars")) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"Calendar-0.ics"});
-    const std::string text = readAll(ics);
-    EXPECT_EQ(text.substr(text.size() - 15), "END:VCALENDAR\r\n");
-    for (std::size_t i : {std::size_t{0}, theirs / 2, theirs - 1})
-      EXPECT_TRUE(has(text, "UID:" + kelvo::test::bigCalendarIdentifier(i)));
-    const std::vector<std::string> ids = eventIDs();
-    EXPECT_EQ(events(), theirs + ids.size());
-    for (const std::string& id : ids) EXPECT_EQ(count(text, "UID:" + id + "\r\n"), 1u) << id;
-  };
-  agree();
+  expectAgreeing(written);
   const Result next = kelvo("runs");
   EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_FALSE(has(next.out, "calendar")) << next.out;
-  agree();
+  expectAgreeing(written);
 }
 
 constexpr const char* kAddAll = "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 0\nalert 1\nwait 60s\n";
@@ -324,10 +348,64 @@ constexpr const char* kEdit = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edi
 constexpr const char* kDelete = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 1 0\nalert 1\n";
 using Writer = kelvo::test::CalendarWriter;
 
+// The same at seeded moments of the action: a moment the action passes (a ride's owed work begun or done,
+// an undo file written, a change made, an event saved), the how-manieth time, and up to 60 ms after it,
+// whatever the command does then (the next ride begun, a ride's event ID stored, the calendar read), INT and
+// TERM in turn.
+class CalendarSignalledAnyMomentTest : public CalendarSignalledTest {};
+
+TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
+  const SignalledAction& action = GetParam();
+  const std::string written = arrange(action);
+  const std::string base = dir_.path() + "-base";
+  fs::remove_all(base);
+  fs::copy(home_, base, fs::copy_options::recursive);
+  const std::string out = dir_.path() + "/signalled.out";
+  // The moments each action passes, and how many times (a ride each for the screen's actions).
+  const bool bulk = action.steps == std::string(kAddAll) || action.steps == std::string(kRemoveAll);
+  const bool saving = action.steps == std::string(kAddAll) || action.steps == std::string(kEdit);
+  std::vector<std::string> points = {"calendar-undo-written", "calendar-changed"};
+  if (saving) points.insert(points.end(), {"owed-work", "calendar-event-saved", "owed-work-done"});
+
+  std::mt19937 seeded(20110501u + static_cast<unsigned>(std::strlen(action.name)));
+  for (int moment = 0; moment < 2; ++moment) {
+    const int signal = moment % 2 == 0 ? SIGINT : SIGTERM;
+    const std::string point = points[seeded() % points.size()] + ":" + std::to_string(bulk ? 1 + seeded() % 6 : 1);
+    const std::chrono::microseconds delay{seeded() % 60000};
+    SCOPED_TRACE(std::string(signal == SIGINT ? "INT " : "TERM ") + std::to_string(delay.count()) + " us after " +
+                 point);
+    fs::remove_all(home_);
+    fs::copy(base, home_, fs::copy_options::recursive);
+    bool paused = false, ended = false;
+    int status = 0;
+    const pid_t pid =
+        startKelvoUntilPausedAt({"--home", home_, "script", script_}, point, out, &paused, &ended, &status);
+    ASSERT_TRUE(pid > 0 && paused) << readAll(out);
+    ::kill(pid, SIGUSR1);
+    std::this_thread::sleep_for(delay);
+    ::kill(pid, signal);
+    ::waitpid(pid, &status, 0);
+    // Past its end the command has ended by itself.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << status << readAll(out);
+    {
+      SCOPED_TRACE("as the signal left it");
+      expectAgreeing(written);
+    }
+    const Result next = kelvo("runs");
+    EXPECT_EQ(next.status, 0) << next.out;
+    EXPECT_FALSE(has(next.out, "calendar")) << next.out;
+    expectAgreeing(written);
+  }
+  fs::remove_all(base);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Moments, CalendarSignalledTest,
     ::testing::Values(
-        SignalledAction{"AddAllFirstWholeWriteLF", Writer::otherLF, false, kAddAll, "calendar-piece-written:1", SIGINT},
+        // Theirs small enough that taking ours out has the file written whole.
+        SignalledAction{"RemoveAllWholeWriteLF", Writer::otherLF, true, kRemoveAll, "calendar-piece-written:1", SIGINT,
+                        1, 100},
         SignalledAction{"AddAllInPlaceCRLF", Writer::otherCRLF, false, kAddAll, "calendar-changed:4", SIGTERM},
         SignalledAction{"AddAllInPlaceLF", Writer::otherLF, false, kAddAll, "calendar-undo-written:4", SIGTERM},
         SignalledAction{"RemoveAllLF", Writer::otherLF, true, kRemoveAll, "calendar-undo-written:4", SIGINT},
@@ -335,6 +413,19 @@ INSTANTIATE_TEST_SUITE_P(
         SignalledAction{"EditCRLF", Writer::otherCRLF, true, kEdit, "calendar-undo-written:1", SIGINT},
         SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "calendar-changed:1", SIGTERM}),
     [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CalendarSignalledAnyMomentTest,
+                         ::testing::Values(SignalledAction{"AddAllLF", Writer::otherLF, false, kAddAll, "", 0},
+                                           SignalledAction{"AddAllCRLF", Writer::otherCRLF, false, kAddAll, "", 0},
+                                           SignalledAction{"RemoveAllLF", Writer::otherLF, true, kRemoveAll, "", 0},
+                                           SignalledAction{"RemoveAllCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0},
+                                           SignalledAction{"EditLF", Writer::otherLF, true, kEdit, "", 0},
+                                           SignalledAction{"EditCRLF", Writer::otherCRLF, true, kEdit, "", 0},
+                                           SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "", 0},
+                                           SignalledAction{"DeleteCRLF", Writer::otherCRLF, true, kDelete, "", 0}),
+                         [](const ::testing::TestParamInfo<SignalledAction>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

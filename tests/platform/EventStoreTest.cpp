@@ -597,6 +597,84 @@ TEST_F(EventStoreTest, SpaceTakenOutIsUsedAgain) {
   }
 }
 
+// Another program's calendar, whatever its lines end with, is changed only where the store's own events go:
+// its events (their DTSTAMP, alarms and folded lines), its head and its closing line keep their bytes
+// through events added, edited and removed in place and through the whole writes that take back the space
+// freed, and once the store's events are gone the file is again the one the other program wrote.
+TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
+  struct Form {
+    const char* name;
+    std::function<std::string(int line)> eol;
+    const char* fold;   // what folds a long line
+    const char* after;  // what follows "END:VCALENDAR"
+  };
+  const auto always = [](const char* eol) { return [eol](int) { return std::string(eol); }; };
+  const Form forms[] = {
+      {"LF", always("\n"), "\n ", "\n"},
+      {"CRLF", always("\r\n"), "\r\n ", "\r\n"},
+      {"mixed", [](int line) { return std::string(line % 3 == 1 ? "\n" : "\r\n"); }, "\n\t", "\r\n"},
+      {"LF, last line without its end", always("\n"), "\n ", ""},
+      {"CRLF, last line without its end", always("\r\n"), "\r\n ", ""},
+      {"LF, empty lines after the end", always("\n"), "\n ", "\n\n\n"},
+  };
+  const auto home = store_.defaultCalendarForNewEvents();
+  const std::string path = ek::EventStore::pathForCalendar(*home);
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    ek::EventStore::resetForTesting();
+    int n = 0;
+    std::string text;
+    std::vector<std::string> theirs;  // each of their components' bytes
+    const auto lines = [&](std::initializer_list<std::string> list) {
+      std::string out;
+      for (const std::string& l : list) out += l + form.eol(n++);
+      return out;
+    };
+    text = lines({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Another Program//Planner 4.1//EN"});
+    const std::string head = text;
+    for (const char* uid : {"dentist@another.example", "club@another.example"}) {
+      theirs.push_back(
+          lines({"BEGIN:VEVENT", std::string("UID:") + uid, "DTSTAMP:20100101T101010Z", "DTSTART:20110502T060000Z",
+                 "DTEND:20110502T070000Z", "SUMMARY:Booked\\, twice",
+                 "DESCRIPTION:A description long enough to be folded by the program that wrote it" +
+                     std::string(form.fold) + "as the format asks",
+                 "CATEGORIES:HEALTH", "BEGIN:VALARM", "TRIGGER:-PT15M", "ACTION:DISPLAY", "END:VALARM", "END:VEVENT"}));
+      text += theirs.back();
+    }
+    text += "END:VCALENDAR" + std::string(form.after);
+    writeFile(path, text);
+
+    const auto expectTheirsKept = [&] {
+      const std::string now = readFile(path);
+      EXPECT_EQ(now.rfind(head, 0), 0u) << now;
+      for (const std::string& component : theirs) EXPECT_NE(now.find(component), std::string::npos) << now;
+      EXPECT_EQ(now.substr(now.size() - std::strlen(form.after) - 13), "END:VCALENDAR" + std::string(form.after));
+    };
+    // Ours are longer than theirs together, so that removing them frees more than the rest: a whole write.
+    std::vector<std::shared_ptr<ek::Event>> ours;
+    for (int i = 0; i < 3; ++i) {
+      auto event = newEvent(home);
+      event->setNotes(std::string(1500 + 10 * static_cast<std::size_t>(i), 'n'));
+      ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+      ours.push_back(event);
+      expectTheirsKept();
+    }
+    ours[1]->setTitle("Edited");
+    ASSERT_TRUE(store_.saveEvent_span_error(ours[1], ek::kSpanThisEvent, nullptr));
+    expectTheirsKept();
+    EXPECT_EQ(identifiersInFile(path).size(), 5u);
+    ek::EventStore::resetForTesting();  // as the next process
+    EXPECT_EQ(store_.eventWithIdentifier(ours[1]->eventIdentifier())->title(), "Edited");
+    EXPECT_EQ(store_.eventWithIdentifier("club@another.example")->title(), "Booked, twice");
+    for (const auto& event : ours) {
+      ASSERT_TRUE(store_.removeEvent_span_error(event, ek::kSpanThisEvent, nullptr));
+      expectTheirsKept();
+    }
+    EXPECT_EQ(readFile(path), text);
+    EXPECT_TRUE(ek::EventStore::takeSetAsideNotices().empty());
+  }
+}
+
 // UTC stamps read as the date formatter reads them: leap days, centuries, the first and last years, and
 // stamps of no real moment.
 TEST_F(EventStoreTest, UTCStampsReadAsTheFormatterReadsThem) {

@@ -3,6 +3,11 @@
 // the run's own block on request, a coordinate series with no visible point,
 // and the note that calls the ride by its activity's word.
 
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
 #include "ExportTestSupport.h"
 #include "ns/FileManager.h"
 #include "ns/RunLoop.h"
@@ -328,6 +333,42 @@ TEST_F(RunKMLTest, TheMapFileAskedForWhileItsUploadIsOnItsWayIsSentOnce) {
   for (const auto& accepted : fake.accepted()) maps += accepted.path == "/upload-3/" && accepted.fileName == name;
   EXPECT_EQ(maps, 1u);
   EXPECT_EQ(requests(), 0u);
+}
+
+// Each ride's map file queued writes its own request's body; the bodies of the requests queued before it stay
+// as they are, so a bulk sync of thousands of rides writes each body once.
+TEST_F(RunKMLTest, AQueuedMapFileWritesItsOwnBodyOnly) {
+  // A day apart: map files of their own names.
+  for (int runID : {1, 2, 3}) {
+    addStraightRide(runID, 10, 50);
+    setRunColumn(runID, "startTime='2011-05-0" + std::to_string(runID) + " 08:00:00.000', startTimeZone='UTC'");
+  }
+  FakeServices fake;
+  fake.server().setFault("/upload-3/", {.stall = true, .times = 1});
+  // The body files by name, each with the file it is (a body written again is a new file put in its place).
+  const auto bodies = [] {
+    std::map<std::string, ino_t> found;
+    const std::string docs = ns::FileManager::documentsDirectory();
+    for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(docs)) {
+      struct stat st {};
+      if (name.find(".postBody") != std::string::npos && ::stat((docs + "/" + name).c_str(), &st) == 0)
+        found[name] = st.st_ino;
+    }
+    return found;
+  };
+  Run::uploadKMLFileForRun(1);
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return fake.server().stalledCount() >= 1; }, 10));
+  Run::uploadKMLFileForRun(2);
+  const std::map<std::string, ino_t> before = bodies();
+  Run::uploadKMLFileForRun(3);
+  const std::map<std::string, ino_t> after = bodies();
+  EXPECT_EQ(after.size(), before.size() + 1);
+  for (const auto& [name, inode] : before) {
+    ASSERT_TRUE(after.count(name)) << name;
+    EXPECT_EQ(after.at(name), inode) << name << " written again";
+  }
+  fake.server().releaseStalled();
+  ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !UploadFile::passInProgress(); }, 20));
 }
 
 }  // namespace KELVO_FILE_NS

@@ -346,10 +346,13 @@ struct CalendarFile {
   bool damaged = false;
   // The file is there but cannot be read (no regular file, a read that fails): nothing is written over it.
   bool unreadable = false;
-  // Strict CRLF lines: the calendar's own lines, its components one after another, and "END:VCALENDAR"
-  // ending the file. Its components can then be changed, taken out or added where they lie.
+  // Lines every reader ends where this one does (at LF or CRLF, no other CR): the calendar's own lines, its
+  // components one after another, and "END:VCALENDAR" ending the file. Its components can then be changed,
+  // taken out or added where they lie, and what the store does not change keeps its bytes.
   bool laidOut = false;
   std::string head;
+  // From "END:VCALENDAR" to the file's end, as it was written (with or without a line end).
+  std::string tail;
   std::vector<Slot> slots;
   // The first event of each identifier, as a read in file order finds it.
   std::unordered_map<std::string, std::size_t> byIdentifier;
@@ -416,7 +419,7 @@ class CalendarReader {
     } else if (!ended_ || inEvent_) {
       damaged_ = true;
     }
-    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0;
+    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0 && (!emptyLine_ || *emptyLine_ > endOffset_);
     if (!layoutOK_) return;
     // The events go into their components, in file order.
     std::vector<Slot> slots;
@@ -439,6 +442,8 @@ class CalendarReader {
   std::uint64_t size() const { return total_; }
   // Where the first component (or "END:VCALENDAR") of a laid-out file begins.
   std::uint64_t headLength() const { return headLength_; }
+  // Where its "END:VCALENDAR" line begins: from there to the end, the file's tail.
+  std::uint64_t endOffset() const { return endOffset_; }
   // The events read, each as a slot; of a laid-out file, every component with where it lies.
   std::vector<Slot>& slots() { return slots_; }
 
@@ -462,9 +467,11 @@ class CalendarReader {
       havePending_ = false;
       return;
     }
-    bool strict = hadNewline && !raw_.empty() && raw_.back() == '\r';
+    // A line ends at its LF, with or without a CR before it (another program's file may mix them), and the
+    // last may end the file without either: every reader ends it there. A CR anywhere else ends a line for
+    // some readers and not for others.
     if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
-    strict = strict && !raw_.empty() && raw_.find('\r') == std::string::npos;
+    const bool strict = !raw_.empty() && raw_.find('\r') == std::string::npos;
     if (!raw_.empty() && (raw_[0] == ' ' || raw_[0] == '\t') && havePending_) {
       pending_.append(raw_, 1, std::string::npos);
       pendingEnd_ = offset_;
@@ -478,8 +485,8 @@ class CalendarReader {
       pendingEnd_ = offset_;
       pendingStrict_ = strict;
       pendingRaws_ = 1;
-    } else {
-      layoutOK_ = false;  // an empty line
+    } else if (!emptyLine_) {
+      emptyLine_ = start;  // laid out only after the calendar's end, where it is kept with that line
     }
     raw_.clear();
   }
@@ -611,6 +618,7 @@ class CalendarReader {
           return;
         }
         endSeen_ = true;
+        endOffset_ = pendingStart_;
         if (inHead_) headLength_ = pendingStart_;
         return;
       }
@@ -649,7 +657,8 @@ class CalendarReader {
   bool inHead_ = true, endSeen_ = false;
   int depth_ = 0;
   std::string closing_;
-  std::uint64_t headLength_ = 0;
+  std::uint64_t headLength_ = 0, endOffset_ = 0;
+  std::optional<std::uint64_t> emptyLine_;  // where the first empty line begins
   std::vector<Component> components_;
 };
 
@@ -988,7 +997,9 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
   file.stamp = stampOf(st);
   if (reader.laidOut()) {
     file.head.resize(reader.headLength());
-    if (!readAllAt(fd, file.head.data(), file.head.size(), 0)) {
+    file.tail.resize(reader.size() - reader.endOffset());
+    if (!readAllAt(fd, file.head.data(), file.head.size(), 0) ||
+        !readAllAt(fd, file.tail.data(), file.tail.size(), reader.endOffset())) {
       const int err = errno;
       ::close(fd);
       return unreadable(err);
@@ -1164,6 +1175,7 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     std::vector<Slot> slots;
     slots.reserve(file.slots.size() + 1);
     const std::string head = file.laidOut ? file.head : calendarHead(calendar);
+    const std::string tail = file.laidOut ? file.tail : kCalendarEnd;
     out.put(head);
     std::uint64_t size = head.size();
     bool readAlone = true;
@@ -1201,8 +1213,8 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       }
     }
     if (put && !at) format(*put);
-    out.put(kCalendarEnd);
-    size += std::strlen(kCalendarEnd);
+    out.put(tail);
+    size += tail.size();
     closeOld();
     // What was moved out of the kept file is no longer what it holds.
     file.known = false;
@@ -1215,6 +1227,7 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     file.damaged = false;
     file.unreadable = false;
     file.head = head;
+    file.tail = tail;
     file.slots = std::move(slots);
     file.size = size;
     file.freeBytes = 0;
@@ -1269,8 +1282,8 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
         regions.push_back(Region{file.slots[into->second].offset, text + (rest > 0 ? freeSpace(rest) : ""), {}});
         freeAfter -= into->first - rest;
       } else if (put) {
-        const std::uint64_t end = file.size - std::strlen(kCalendarEnd);
-        regions.push_back(Region{end, text + kCalendarEnd, {}});
+        const std::uint64_t end = file.size - file.tail.size();
+        regions.push_back(Region{end, text + file.tail, {}});
         sizeAfter += text.size();
       }
     }
@@ -1323,7 +1336,7 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
       }
     } else if (put) {
       Slot slot;
-      slot.offset = file.size - std::strlen(kCalendarEnd);
+      slot.offset = file.size - file.tail.size();
       slot.length = text.size();
       slot.event = std::move(*read);
       file.slots.push_back(std::move(slot));
