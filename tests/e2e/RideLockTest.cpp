@@ -416,18 +416,18 @@ TEST_P(RideActionLockTest, TheActionIsMadeAtItsMomentAndStoredOnceTheFileIsFree)
   const bool standing = c.action == Action::detectedStop;
   if (standing) sqlExec(db.c_str(), "UPDATE settings SET stopDetection=1");
   const LegTrack track = writeLegs(dir.path() + "/track.gpx",
-                                   standing ? std::vector<Leg>{{3, 5}, {7, 0}, {3, 5}} : std::vector<Leg>{{8, 5}});
-  // The pause from 2 s to 4 s falls within the lock, and so does a pause from 1.5 s whose resume at 7 s comes
+                                   standing ? std::vector<Leg>{{2, 5}, {5, 0}, {2, 5}} : std::vector<Leg>{{6, 5}});
+  // The pause from 2 s to 4 s falls within the lock, and so does a pause from 1.5 s whose resume at 5 s comes
   // just before the track's end, the lock lasting past it.
   std::string args = " --every 1s";
   double runTime = track.fixes - 1, stoppedTime = 0;
   if (c.action == Action::pause) args += " --stop-at 2s --resume-at 4s", runTime -= 2, stoppedTime = 2;
-  if (c.action == Action::resume) args += " --stop-at 1.5s --resume-at 7s", runTime -= 5.5, stoppedTime = 5.5;
-  // Stood still from 3 s to 10 s: found after its three seconds, the stand counts from where it began.
-  if (standing) runTime -= 7, stoppedTime = 7;
+  if (c.action == Action::resume) args += " --stop-at 1.5s --resume-at 5s", runTime -= 3.5, stoppedTime = 3.5;
+  // Stood still from 2 s to 7 s: found after its three seconds, the stand counts from where it began.
+  if (standing) runTime -= 5, stoppedTime = 5;
   // From the start's line on: on the real clock through the action and past the track's end; on the fake
   // clock, where the ride is one transaction, the ride waits for it at its start and is made as on a free file.
-  const int holdMs = c.realClock ? 10000 : 2000;
+  const int holdMs = c.realClock ? 7500 : 2000;
   const pid_t holder = holdTheDatabaseAfter(db, out, c.realClock ? " started at " : "", holdMs, 0, c.read);
   if (!c.realClock) {
     for (int i = 0; i < 400 && !std::filesystem::exists(out + ".locked"); ++i) ::usleep(25000);
@@ -454,7 +454,7 @@ TEST_P(RideActionLockTest, TheActionIsMadeAtItsMomentAndStoredOnceTheFileIsFree)
   EXPECT_NEAR(sqlInt(db, "SELECT CAST(runTime * 10 AS INTEGER) FROM run") / 10.0, runTime, slack) << live;
   EXPECT_NEAR(sqlInt(db, "SELECT CAST(stoppedTime * 10 AS INTEGER) FROM run") / 10.0, stoppedTime, slack) << live;
   // The metres of a pause or a stand are not the ride's.
-  EXPECT_LE(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run"), 5 * (standing ? 6 : runTime) + 6) << live;
+  EXPECT_LE(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run"), 5 * (standing ? 4 : runTime) + 6) << live;
   EXPECT_EQ(sqlInt(db, "SELECT runState FROM kelvo WHERE key=1"), 3) << live;
   // The live lines under the lock show the ride's figures, as on a free file: the speed from the first
   // second's fix on, never the blanks of the start. (A ride on the fake clock holds the file from its start.)
