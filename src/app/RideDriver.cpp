@@ -56,15 +56,6 @@ std::vector<RideComparison> comparisons(std::int32_t runID) {
   return list;
 }
 
-// Real seconds between tries of a stop or resume that waits for the database.
-constexpr double kHeldRetry = 0.2;
-
-double total(const std::vector<std::pair<std::string, double>>& totals, const char* name) {
-  for (const auto& [column, value] : totals)
-    if (column == name) return value;
-  return 0;
-}
-
 }  // namespace
 
 RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
@@ -90,13 +81,13 @@ RideSnapshot RideDriver::takeSnapshot(ns::Date start, bool demo) {
     s.ascent = Model::getRunAscent();
     s.descent = Model::getRunDescent();
     s.calories = Model::getRunCalories();
-  } else if (runID > 0) {
-    const auto totals = Run::totalsForRun(runID);
-    s.maxSpeed = total(totals, "maxSpeed");
-    s.minPace = total(totals, "minPace");
-    s.ascent = total(totals, "ascent");
-    s.descent = total(totals, "descent");
-    s.calories = total(totals, "calories");
+  } else if (Run::RunTotals totals; runID > 0 && Run::heldTotalsForRun(runID, &totals)) {
+    // As the save above wrote them, whether or not another process lets it into the file yet.
+    s.maxSpeed = totals.maxSpeed;
+    s.minPace = totals.minPace;
+    s.ascent = totals.ascent;
+    s.descent = totals.descent;
+    s.calories = totals.calories;
   }
   s.gps = Model::shownGPSStatus();
   s.compare = comparisons(runID);
@@ -281,23 +272,16 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
 
   double nextStep = plan_.every > 0 ? plan_.every : HUGE_VAL;
   bool stopped = false, resumed = false;
-  // A stop or resume reads the database as well as writing it: while another process holds it, the rider's
-  // press waits for it (the live lines going on), and is made once the database is free, within the bound.
-  double retryAt = 0;
-  const auto whenFree = [&](const char* what, const std::function<void()>& press) {
-    if (!keep) {
-      press();
-      return true;
+  // The rider's press is made at its moment whether or not another process holds the database: with the file
+  // free it holds the file for its reads and writes; held, what it writes waits in memory with the ride's
+  // saves, and what it reads is the ride's own, kept in memory.
+  const auto press = [&](const std::function<void()>& work) {
+    if (keep && SQLBeginHeldTransaction()) {
+      // Kept saves it joined stay with the rest of what was written, should the press fail.
+      SQLCommitAfter(work);
+    } else {
+      work();
     }
-    if (!SQLBeginHeldTransaction()) {
-      if (retryAt == 0) listener_.rideNote(ns::format("another process holds the database: the %s waits for it", what));
-      retryAt = elapsed() + kHeldRetry;
-      return false;
-    }
-    retryAt = 0;
-    // Kept saves it joined stay with the rest of what was written, should the press fail.
-    SQLCommitAfter(press);
-    return true;
   };
   // A replay ends by itself; this bounds one that would not: its records' span plus the pause.
   const double limit = end ? end->timeIntervalSinceDate(start_)
@@ -306,8 +290,8 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
     const bool paused = stopped && !resumed;
     if (!end && !paused && Model::getRunState() != RunStateRunning) break;  // the replay has stopped the ride
     double next = std::min(nextStep, limit);
-    if (plan_.stopAt && !stopped) next = std::min(next, std::max(*plan_.stopAt, retryAt));
-    if (paused && plan_.resumeAt) next = std::min(next, std::max(*plan_.resumeAt, retryAt));
+    if (plan_.stopAt && !stopped) next = std::min(next, *plan_.stopAt);
+    if (paused && plan_.resumeAt) next = std::min(next, *plan_.resumeAt);
     for (double m : plan_.moments)
       if (m > elapsed()) next = std::min(next, m);
     // A look at the database file each second, for the bound.
@@ -320,10 +304,12 @@ RideOutcome RideDriver::rideOn(std::optional<ns::Date> end, double replayLimit, 
       }
     }
     runLoopUntil(start_.dateByAddingTimeInterval(next));
-    if (plan_.stopAt && !stopped && next >= std::max(*plan_.stopAt, retryAt)) {
-      stopped = whenFree("stop", [] { Model::stopAndWarn(true); });
-    } else if (paused && plan_.resumeAt && next >= std::max(*plan_.resumeAt, retryAt)) {
-      resumed = whenFree("resume", [] { Model::startAndWarn(true); });
+    if (plan_.stopAt && !stopped && next >= *plan_.stopAt) {
+      press([] { Model::stopAndWarn(true); });
+      stopped = true;
+    } else if (paused && plan_.resumeAt && next >= *plan_.resumeAt) {
+      press([] { Model::startAndWarn(true); });
+      resumed = true;
     }
     if (next >= nextStep) {
       step(snapshot());

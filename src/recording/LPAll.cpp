@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "foundation/Exception.h"
 #include "foundation/Globals.h"
 #include "storage/SQLStatement.h"
 
@@ -84,10 +85,21 @@ void LPAll::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date when
                                                double badGPSTime) {
   LP::startRun_when_startTime_badGPSTime(runID, when, startTime, badGPSTime);
   if (!insertStmt_) prepareStatements();
+  const bool resumed = runID == stoppedRunID_;
+  stoppedRunID_ = -1;
+  countStmt_->bindInt(runID);
+  int counted = SQLITE_DONE;
+  try {
+    counted = countStmt_->step();
+  } catch (const kelvo::Exception& e) {
+    // Another process holds the database: a resume goes on with the blob as its stop flushed it.
+    countStmt_->reset();
+    if (e.name() != "SQLStatement busy" || !resumed) throw;
+    return;
+  }
   blobID_ = 0;
   locationRecordCount_ = 0;
-  countStmt_->bindInt(runID);
-  blobRecordCount_ = countStmt_->step() == SQLITE_ROW ? countStmt_->columnInt() : 0;
+  blobRecordCount_ = counted == SQLITE_ROW ? countStmt_->columnInt() : 0;
   countStmt_->reset();
   if (blobRecordCount_ <= 0) return;
 
@@ -109,6 +121,7 @@ void LPAll::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date when
 
 void LPAll::stopRun(ns::Date when) {
   flush();
+  stoppedRunID_ = runID_;
   LP::stopRun(when);
 }
 

@@ -61,6 +61,8 @@ class LPAll : public LP {
   std::int32_t blobID_ = 0;
   std::int32_t blobRecordCount_ = 0;
   std::int32_t locationRecordCount_ = 0;
+  // The run whose stop flushed the blob as it stands.
+  std::int32_t stoppedRunID_ = -1;
   std::unique_ptr<std::uint8_t[]> data_;
   std::unique_ptr<SQLStatement> insertStmt_;
   std::unique_ptr<SQLStatement> updateStmt_;

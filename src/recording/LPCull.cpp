@@ -152,9 +152,16 @@ void LPCull::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date whe
   altitudeSequenceID_ = 0;
   try {
     if (!insertCoordStmt_) prepareStatements();
-    coordSequenceID_ = CountRows(*selectCoordSequenceIDStmt_, runID);
-    altitudeSequenceID_ = CountRows(*selectAltitudeSequenceIDStmt_, runID);
-    RunRowCounts::startRun(runID, coordSequenceID_, altitudeSequenceID_);
+    if (const auto held = RunRowCounts::heldCounts(runID)) {
+      // A resume goes on from the rows counted as they were written, whether or not another process lets
+      // the database be read now.
+      coordSequenceID_ = held->first;
+      altitudeSequenceID_ = held->second;
+    } else {
+      coordSequenceID_ = CountRows(*selectCoordSequenceIDStmt_, runID);
+      altitudeSequenceID_ = CountRows(*selectAltitudeSequenceIDStmt_, runID);
+      RunRowCounts::startRun(runID, coordSequenceID_, altitudeSequenceID_);
+    }
   } catch (const kelvo::Exception&) {
     // The statement layer has logged it; rows written later will fail the same way.
     applog("LPCull startRun", "cannot count the rows of run %d", runID);
@@ -163,7 +170,6 @@ void LPCull::startRun_when_startTime_badGPSTime(std::int32_t runID, ns::Date whe
 }
 
 void LPCull::stopRun(ns::Date when) {
-  RunRowCounts::forget(runID_);
   clearLast();
   LP::stopRun(when);
 }

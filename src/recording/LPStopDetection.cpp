@@ -69,10 +69,15 @@ void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns:
   timeUpdateRequested_ = when;
   currentLocation_.reset();
   if (!insertStoppedStmt_) prepareStatements();
-  selectStoppedSequenceIDStmt_->bindInt(runID);
-  stoppedSequenceID_ =
-      selectStoppedSequenceIDStmt_->step() == SQLITE_ROW ? selectStoppedSequenceIDStmt_->columnInt() : 0;
-  selectStoppedSequenceIDStmt_->reset();
+  // A resume goes on from the rows its log holds, whether or not another process lets the database be read.
+  if (const std::optional<std::int32_t> held = RunStopDetection::heldRowCount(runID)) {
+    stoppedSequenceID_ = *held;
+  } else {
+    selectStoppedSequenceIDStmt_->bindInt(runID);
+    stoppedSequenceID_ =
+        selectStoppedSequenceIDStmt_->step() == SQLITE_ROW ? selectStoppedSequenceIDStmt_->columnInt() : 0;
+    selectStoppedSequenceIDStmt_->reset();
+  }
   updateActivity();
   outputAction_date(LPStopDetectionActionStart, when);
   // Read now, while the start has the database, and kept up to date row by row from here: the ride's readers

@@ -432,6 +432,17 @@ bool Model::getRunElevation(double* p) {
   return getElevation(p);
 }
 
+double Model::savedUsageOr(const char* sql, double SavedUsage::*column) const {
+  const std::int32_t runID = getCurrentRunID();
+  try {
+    return readRunColumn(sql, runID);
+  } catch (const kelvo::Exception& e) {
+    // Another process holds the database: the row holds what this process last saved in it.
+    if (e.name() != "SQLStatement busy" || savedUsage_.runID != runID) throw;
+    return savedUsage_.*column;
+  }
+}
+
 double Model::getRunBatteryUsage() {
   Model* m = shared();
   if (!m) return 0;
@@ -442,7 +453,7 @@ double Model::getRunBatteryUsage() {
     return m->batteryUsage_ + (used > 0 ? used : 0);
   }
   if (state == RunStateStopped || state == RunStateDone)
-    return readRunColumn("SELECT batteryUsage FROM run WHERE runID=?", getCurrentRunID());
+    return m->savedUsageOr("SELECT batteryUsage FROM run WHERE runID=?", &SavedUsage::batteryUsage);
   return 0;
 }
 
@@ -522,8 +533,8 @@ bool Model::getRunBadGPSTime(double* p) {
   std::int32_t state = getRunState();
   if (state == RunStateRunning) {
     b = m ? m->lpManager_->badGPSTime() : 0;
-  } else if (state == RunStateStopped || state == RunStateDone) {
-    b = readRunColumn("SELECT badGPSTime FROM run WHERE runID=?", getCurrentRunID());
+  } else if (m && (state == RunStateStopped || state == RunStateDone)) {
+    b = m->savedUsageOr("SELECT badGPSTime FROM run WHERE runID=?", &SavedUsage::badGPSTime);
   }
   bool tooMuch = false;
   if (gBadGPSTimeTimeLimit > 0 && b > gBadGPSTimeTimeLimit) {

@@ -29,6 +29,7 @@
 #include "storage/RunAltitude.h"
 #include "storage/RunCoords.h"
 #include "storage/RunStateLog.h"
+#include "storage/RunStopDetection.h"
 #include "storage/SQLStatement.h"
 #include "ui/Device.h"
 
@@ -76,12 +77,6 @@ bool readRunInfo(std::int32_t runID, double* runTime, double* stoppedTime, doubl
           nullptr);
 }
 
-double readRunDouble(const char* sql, std::int32_t runID) {
-  SQLStatement stmt(sql);
-  stmt.bindInt(runID);
-  return stmt.step() == SQLITE_ROW ? stmt.columnDouble() : 0.0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- CurrentRun
@@ -92,7 +87,14 @@ std::int32_t CurrentRun::runID(std::int32_t runState) {
   // Whether the row is still there: its columns (a long notes text) are not needed.
   SQLStatement stmt("SELECT runID FROM run WHERE runID=?");
   stmt.bindInt(runID_);
-  if (stmt.step() != SQLITE_ROW) {
+  int found = SQLITE_ROW;
+  try {
+    found = stmt.step();
+  } catch (const kelvo::Exception& e) {
+    // Another process holds the database: the ride's row stands as this process last left it.
+    if (e.name() != "SQLStatement busy") throw;
+  }
+  if (found != SQLITE_ROW) {
     runID_ = -1;
     iStartTime_.reset();
     return -1;
@@ -325,7 +327,8 @@ void Model::start() {
   std::int32_t runID = currentRunID();
   const bool newRun = stateBefore == RunStateReady || runID < 1;
 
-  batteryUsage_ = newRun ? 0.0 : readRunDouble("SELECT batteryUsage FROM run WHERE runID=?", runID);
+  // A resume reads what the last save stored, or what it left waiting while another process holds the file.
+  batteryUsage_ = newRun ? 0.0 : savedUsageOr("SELECT batteryUsage FROM run WHERE runID=?", &SavedUsage::batteryUsage);
   baseBatteryLevel_ = batteryLevel();
 
   if (newRun) {
@@ -339,7 +342,7 @@ void Model::start() {
   applog("Model start", "");
   runStateMachine_->changeRunState_when(RunStateRunning, when);
 
-  double badGPSTime = newRun ? 0.0 : readRunDouble("SELECT badGPSTime FROM run WHERE runID=?", runID);
+  double badGPSTime = newRun ? 0.0 : savedUsageOr("SELECT badGPSTime FROM run WHERE runID=?", &SavedUsage::badGPSTime);
   lastSeenStanding_.reset();
   // A fix from before this stretch shows nothing of it; one long awaited since is seen again after a gap.
   lastFixAt_ = when;
@@ -404,7 +407,18 @@ void Model::stop() {
   if (auto* faux = LoadedFauxLocationManager(clManager_.get())) faux->stopRun();
   updateRunRecordBeforeStop();
   runStateMachine_->changeRunState_when(RunStateStopped, when);
-  Run::purgeRunDataForRun(runID);
+  // The series are worked out again for the stop; the logs that hold every row stand, so that a stop made
+  // while another process holds the database reads none of them back.
+  if (SQLStatement::keepBusyWrites() && SQLStatement::heldAge() > 0) {
+    // Held: brought up to the stop in place, from the rows counted as they were written.
+    if (auto coords = RunCoords::coordsWithRunID(runID)) coords->update();
+    if (auto altitude = RunAltitude::altitudeWithRunID(runID)) altitude->update();
+  } else {
+    RunCoords::purgeCoordsWithRunID(runID);
+    RunAltitude::purgeAltitudeWithRunID(runID);
+  }
+  RunStateLog::purgeStateLogUnlessLiveWithRunID(runID);
+  RunStopDetection::purgeStopDetectionUnlessLiveWithRunID(runID);
   updateRunRecordAfterStop();
   tellStopRun();
   Analytics::logEventRunStop_when(runID, when);
@@ -650,6 +664,7 @@ void Model::updateRunRecordBeforeStop() {
   stmt.bindInt(runID);
   stmt.step();
   stmt.reset();
+  savedUsage_ = {runID, badGPSTime, batteryUsage};
   Run::runUsageWritten(runID, generation);
 }
 
@@ -689,7 +704,7 @@ void Model::updateRunRecordAfterStop() {
   stmt.bindInt(runID);
   stmt.step();
   stmt.reset();
-  const Run::RunTotals written{runTime, stoppedTime, distance, ascent, descent, calories};
+  const Run::RunTotals written{runTime, stoppedTime, distance, ascent, descent, calories, maxSpeed, minPace};
   Run::runTotalsWritten(runID, generation, &written);
 }
 
@@ -710,10 +725,25 @@ bool Model::mapLinkNeededAtDone(bool autoSend) {
   return messages || RideNeighbours::calendarHasMapLink() || RideNeighbours::runDoneToEmailAddr().has_value();
 }
 
+namespace {
+
+// Whether the run has its short link, or nothing while another process holds the database: the retry timer
+// asks again.
+std::optional<bool> hasShortLink(std::int32_t runID) {
+  try {
+    return !Run::shortenedURLUserHashForRun(runID).empty();
+  } catch (const kelvo::Exception& e) {
+    if (e.name() != "SQLStatement busy") throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 void Model::obtainShortenedURL() {
   if (shortenURL_ || IsAppOffline(false)) return;
   std::int32_t runID = currentRunID();
-  if (runID < 1 || !Run::shortenedURLUserHashForRun(runID).empty()) return;
+  if (runID < 1 || hasShortLink(runID).value_or(true)) return;
   if (!anyMapLinkConsumer()) return;
   shortenURL_ = std::make_unique<ShortenURL>();
   shortenURL_->setDelegate(this);
@@ -726,7 +756,7 @@ void Model::obtainShortenedURL() {
 void Model::startShortenURLTimer() {
   if (shortenURLTimer_ || IsAppOffline(false)) return;
   std::int32_t runID = currentRunID();
-  if (runID > 0 && !Run::shortenedURLUserHashForRun(runID).empty()) return;
+  if (runID > 0 && hasShortLink(runID).value_or(false)) return;
   shortenURLTimer_ = ns::Timer::scheduled(kShortenURLRetryInterval, true, [this] { shortenURLTimerTick(); });
 }
 

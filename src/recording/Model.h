@@ -299,6 +299,16 @@ class Model : public loc::LocationManagerDelegate, public ShortenURLDelegate {
   std::unique_ptr<SQLStatement> readOdometerWithActivityTypeIDStmt_;
   double batteryUsage_ = 0;
   double baseBatteryLevel_ = 0;
+  // What the last save of the run row wrote of its usage, for a resume while another process holds the
+  // database.
+  struct SavedUsage {
+    std::int32_t runID = -1;
+    double badGPSTime = 0, batteryUsage = 0;
+  };
+  SavedUsage savedUsage_;
+  // The run row's usage column read by `sql`, or what the last save wrote there while another process holds
+  // the database.
+  double savedUsageOr(const char* sql, double SavedUsage::*column) const;
   bool doneInvoked_ = false;
   bool loadFinished_ = false;
   bool lastStopDetected_ = false;

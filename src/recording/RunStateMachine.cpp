@@ -21,12 +21,13 @@ void RunStateMachine::changeRunState_when(std::int32_t runState, std::optional<n
     std::int32_t runID = Model::getCurrentRunID();
     std::optional<ns::Date> start = Model::getCurrentStartTime();
     if (runID > 0 && start) {
+      const double timeOffset = when->timeIntervalSinceDate(*start);
       insertStmt_->bindInt(runID);
-      insertStmt_->bindDouble(when->timeIntervalSinceDate(*start));
+      insertStmt_->bindDouble(timeOffset);
       insertStmt_->bindInt(runState);
       insertStmt_->step();
       insertStmt_->reset();
-      RunStateLog::stateWritten(runID);
+      RunStateLog::rowWritten(runID, timeOffset, runState);
     }
   }
   saveRunState(runState);

@@ -166,6 +166,7 @@ struct RunRowMemo {
   std::optional<ns::Date> startTime;
   std::optional<ns::TimeZone> startTimeZone;
   double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0, weight = 0;
+  double maxSpeed = 0, minPace = 0;
   bool official = false;
 };
 
@@ -177,7 +178,7 @@ const RunRowMemo& runRow(std::int32_t runID) {
   RunRowMemo memo;
   SQLStatement stmt(
       "SELECT routeID, activityID, startTime, startTimeZone, runTime, stoppedTime, distance, ascent, descent, "
-      "calories, weight, official FROM run WHERE runID=?");
+      "calories, weight, official, maxSpeed, minPace FROM run WHERE runID=?");
   stmt.bindInt(runID);
   memo.found = stmt.step() == kRowResult;
   // Without a row every column reads as its zero, as a lookup of one column would.
@@ -193,6 +194,8 @@ const RunRowMemo& runRow(std::int32_t runID) {
   memo.calories = stmt.columnDouble();
   memo.weight = stmt.columnDouble();
   memo.official = stmt.columnBOOL();
+  memo.maxSpeed = stmt.columnDouble();
+  memo.minPace = stmt.columnDouble();
   memo.runID = runID;
   return gRunRowMemos.keep(memo);
 }
@@ -1054,8 +1057,8 @@ void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, c
   if (!generation) return;
   RunRowMemo* row = gRunRowMemos.find(runID);
   if (!written || !row || !row->found || row->generation != generationBefore) return;
-  const double values[] = {written->runTime, written->stoppedTime, written->distance,
-                           written->ascent,  written->descent,     written->calories};
+  const double values[] = {written->runTime, written->stoppedTime, written->distance, written->ascent,
+                           written->descent, written->calories,    written->maxSpeed, written->minPace};
   if (!std::all_of(std::begin(values), std::end(values), readsBackAsBound)) return;
   row->runTime = written->runTime;
   row->stoppedTime = written->stoppedTime;
@@ -1063,7 +1066,17 @@ void Run::runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, c
   row->ascent = written->ascent;
   row->descent = written->descent;
   row->calories = written->calories;
+  row->maxSpeed = written->maxSpeed;
+  row->minPace = written->minPace;
   row->generation = generation;
+}
+
+bool Run::heldTotalsForRun(std::int32_t runID, RunTotals* totals) {
+  const RunRowMemo& row = runRow(runID);
+  if (!row.found) return false;
+  *totals = {row.runTime, row.stoppedTime, row.distance, row.ascent,
+             row.descent, row.calories,    row.maxSpeed, row.minPace};
+  return true;
 }
 
 void Run::runUsageWritten(std::int32_t runID, std::uint64_t generationBefore) {

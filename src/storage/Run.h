@@ -218,9 +218,12 @@ class Run : public ns::Object {
   // other columns stays valid when that UPDATE was the table's only change, and
   // so does what is kept of its totals, given the values `written`.
   struct RunTotals {
-    double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0;
+    double runTime = 0, stoppedTime = 0, distance = 0, ascent = 0, descent = 0, calories = 0, maxSpeed = 0, minPace = 0;
   };
   static void runTotalsWritten(std::int32_t runID, std::uint64_t generationBefore, const RunTotals* written = nullptr);
+  // The row's totals as runTotalsWritten left them, read once only when they are not held (a ride's own
+  // saves, kept while another process holds the database, leave them held); false when there is no row.
+  static bool heldTotalsForRun(std::int32_t runID, RunTotals* totals);
   // The same for an UPDATE of the row's bad-GPS time and battery usage alone.
   static void runUsageWritten(std::int32_t runID, std::uint64_t generationBefore);
   static void getMaxSpeed_minPace_forRun_recomputeAndUpdate(double* pMaxSpeed, double* pMinPace, std::int32_t runID,

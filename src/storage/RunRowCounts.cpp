@@ -64,6 +64,9 @@ struct Tail {
 struct LiveCounts {
   std::int32_t runID = -1;
   std::int32_t rows[2] = {0, 0};
+  // The tables' generations as the counts left them; a count holds while its table stands there.
+  std::uint64_t counted[2] = {0, 0};
+  bool held[2] = {false, false};
   Tail<RunRowCounts::CoordinateRow> coordinates;
   Tail<RunRowCounts::AltitudeRow> altitudes;
 };
@@ -81,6 +84,20 @@ bool nothingFrom(const char* sql, std::int32_t runID, std::int32_t next) {
   return stmt.columnInt() == 0;
 }
 
+constexpr SQLStatement::WatchedTable kWatched[2] = {SQLStatement::kCoordinateTable, SQLStatement::kAltitudeTable};
+
+// One row more of the table: the count holds on only when that row was the table's one change.
+void counted(RunRowCounts::Table table) {
+  ++gLive.rows[table];
+  const std::uint64_t now = SQLStatement::tableGeneration(kWatched[table]);
+  gLive.held[table] = gLive.held[table] && now == gLive.counted[table] + 1;
+  gLive.counted[table] = now;
+}
+
+bool holds(RunRowCounts::Table table) {
+  return gLive.held[table] && SQLStatement::tableGeneration(kWatched[table]) == gLive.counted[table];
+}
+
 }  // namespace
 
 void RunRowCounts::startRun(std::int32_t runID, std::int32_t coordinates, std::int32_t altitudes) {
@@ -89,6 +106,10 @@ void RunRowCounts::startRun(std::int32_t runID, std::int32_t coordinates, std::i
   gLive.runID = runID;
   gLive.rows[kCoordinate] = coordinates;
   gLive.rows[kAltitude] = altitudes;
+  for (const Table table : {kCoordinate, kAltitude}) {
+    gLive.counted[table] = SQLStatement::tableGeneration(kWatched[table]);
+    gLive.held[table] = true;
+  }
   gLive.coordinates.start(
       SQLStatement::kCoordinateTable,
       nothingFrom("SELECT COUNT(*) FROM coordinate WHERE runID=? AND sequenceID>=?", runID, coordinates), coordinates);
@@ -99,7 +120,7 @@ void RunRowCounts::startRun(std::int32_t runID, std::int32_t coordinates, std::i
 
 void RunRowCounts::rowWritten(Table table, std::int32_t runID) {
   if (runID != gLive.runID || runID <= 0) return;
-  ++gLive.rows[table];
+  counted(table);
   // Rows whose values are not known leave a gap.
   if (table == kCoordinate)
     gLive.coordinates.drop();
@@ -109,14 +130,14 @@ void RunRowCounts::rowWritten(Table table, std::int32_t runID) {
 
 void RunRowCounts::coordinateWritten(std::int32_t runID, const CoordinateRow& row) {
   if (runID != gLive.runID || runID <= 0) return;
-  ++gLive.rows[kCoordinate];
+  counted(kCoordinate);
   gLive.coordinates.written({asStored(row.timeOffset), asStored(row.latitude), asStored(row.longitude),
                              asStored(row.distanceDelta), asStored(row.speed)});
 }
 
 void RunRowCounts::altitudeWritten(std::int32_t runID, const AltitudeRow& row) {
   if (runID != gLive.runID || runID <= 0) return;
-  ++gLive.rows[kAltitude];
+  counted(kAltitude);
   gLive.altitudes.written(
       {asStored(row.timeOffset), asStored(row.altitude), asStored(row.distanceDelta), asStored(row.climbSpeed)});
 }
@@ -126,8 +147,13 @@ void RunRowCounts::forget(std::int32_t runID) {
 }
 
 std::optional<std::int32_t> RunRowCounts::count(Table table, std::int32_t runID) {
-  if (runID != gLive.runID || runID <= 0) return std::nullopt;
+  if (runID != gLive.runID || runID <= 0 || !holds(table)) return std::nullopt;
   return gLive.rows[table];
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> RunRowCounts::heldCounts(std::int32_t runID) {
+  if (runID != gLive.runID || runID <= 0 || !holds(kCoordinate) || !holds(kAltitude)) return std::nullopt;
+  return std::make_pair(gLive.rows[kCoordinate], gLive.rows[kAltitude]);
 }
 
 std::optional<std::span<const RunRowCounts::CoordinateRow>> RunRowCounts::coordinatesFrom(std::int32_t runID,

@@ -2,8 +2,8 @@
 // RunRowCounts: how many coordinate and altitude rows the ride being recorded
 // has, kept by the writer as it inserts them, so the live series refreshing
 // every few seconds need not count the rows again (a count grows with the
-// ride). Only a run that a writer has announced is known; every other run, and
-// any run after its writer stopped, is counted in the database as before.
+// ride). Only a run that a writer has announced is known, while nothing else has written its tables;
+// every other run is counted in the database as before.
 // A rollback forgets everything, since rows counted may have gone with it.
 //
 // The writer also hands over the last rows it wrote, as the table gives them
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace kelvo {
 
@@ -44,6 +45,9 @@ class RunRowCounts {
   static void altitudeWritten(std::int32_t runID, const AltitudeRow& row);
   // Forgets the run (its writer stopped, or its rows were deleted or moved); -1 forgets every run.
   static void forget(std::int32_t runID);
+  // Both counts (coordinates, altitudes) while nothing but the writer has written either table since it
+  // counted them: a writer that starts the run again (a resume) goes on from them.
+  static std::optional<std::pair<std::int32_t, std::int32_t>> heldCounts(std::int32_t runID);
   // The count the writer keeps, or nothing when the run is not being written.
   static std::optional<std::int32_t> count(Table table, std::int32_t runID);
   // The run's rows with sequence IDs from `from` on, in sequence order and with

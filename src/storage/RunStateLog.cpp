@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,47 @@ void RunStateLog::stateWritten(std::int32_t runID) {
     return;
   }
   while (!gRunStateLogCache->cache().empty()) gRunStateLogCache->removeEntry(gRunStateLogCache->cache().front().get());
+}
+
+void RunStateLog::rowWritten(std::int32_t runID, double timeOffset, std::int32_t runState) {
+  if (!gRunStateLogCache) return;
+  const auto& entries = gRunStateLogCache->cache();
+  auto hit = std::find_if(entries.begin(), entries.end(), [runID](const auto& e) { return e->runID() == runID; });
+  if (hit == entries.end()) return;
+  const auto* log = static_cast<const RunStateLog*>(hit->get());
+  // The column keeps no negative zero and no NaN: a read gives 0 for both.
+  const double stored = timeOffset == 0 || std::isnan(timeOffset) ? 0.0 : timeOffset;
+  const std::uint64_t generation = SQLStatement::tableGeneration(SQLStatement::kRunStateTable);
+  // Extended only when the table holds exactly the log's rows and this one, which a read would put last.
+  const RunStateLogEntry* last = log->count_ > 0 ? &log->array_[static_cast<std::size_t>(log->count_ - 1)] : nullptr;
+  if (generation != log->readAtGeneration_ + 1 || log->readWithoutData_ || !last ||
+      !(static_cast<float>(stored) > last->timeOffset) || Run::getDontLoadRunDataForRun(runID)) {
+    stateWritten(runID);
+    return;
+  }
+  // Whoever else holds the log keeps the rows it was read with: the cache takes a longer copy.
+  auto longer = std::make_shared<RunStateLog>(runID, log->count_ + 1);
+  for (std::int32_t i = 0; i < log->count_; ++i)
+    longer->array_[static_cast<std::size_t>(i)] = log->array_[static_cast<std::size_t>(i)];
+  longer->count_ = log->count_;
+  longer->runStateUpdate_timeOffset_deltaTime_runState(log->count_, stored, stored - last->timeOffset, runState);
+  longer->deriveStopLog();
+  longer->sumSpans();
+  longer->readAtGeneration_ = generation;
+  gRunStateLogCache->replaceEntry(log, longer);
+}
+
+void RunStateLog::purgeStateLogUnlessLiveWithRunID(std::int32_t runID) {
+  if (!gRunStateLogCache) return;
+  const auto& entries = gRunStateLogCache->cache();
+  auto hit = std::find_if(entries.begin(), entries.end(), [runID](const auto& e) { return e->runID() == runID; });
+  if (hit == entries.end()) return;
+  const auto* log = static_cast<const RunStateLog*>(hit->get());
+  if (isCurrentLiveRunID(runID) &&
+      SQLStatement::tableGeneration(SQLStatement::kRunStateTable) == log->readAtGeneration_ &&
+      Run::getDontLoadRunDataForRun(runID) == log->readWithoutData_)
+    return;
+  purgeStateLogWithRunID(runID);
 }
 
 std::int32_t RunStateLog::count(std::int32_t runID) {

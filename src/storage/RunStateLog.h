@@ -45,6 +45,11 @@ class RunStateLog : public RunDataCacheEntry, public RunStateLogIteratorDelegate
   // writer of the ride being recorded says so, so that the ride's cached log,
   // while it has not expired, can be trusted without reading it again.
   static void stateWritten(std::int32_t runID);
+  // The recorder wrote one row of the run: a cached log that held every row before it takes it on its end
+  // instead of being read again (its save may be waiting for the database); otherwise as stateWritten.
+  static void rowWritten(std::int32_t runID, double timeOffset, std::int32_t runState);
+  // Drops the run's cached log unless it is the live ride's and holds every row (rowWritten keeps it so).
+  static void purgeStateLogUnlessLiveWithRunID(std::int32_t runID);
   static void iterate_delegate(std::int32_t runID, RunStateLogIteratorDelegate* delegate);
   // Number of the run's rows; 0 when its data is not to be loaded.
   static std::int32_t count(std::int32_t runID);

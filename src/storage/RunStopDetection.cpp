@@ -81,6 +81,13 @@ void RunStopDetection::purgeStopDetectionUnlessLiveWithRunID(std::int32_t runID)
   purgeStopDetectionWithRunID(runID);
 }
 
+std::optional<std::int32_t> RunStopDetection::heldRowCount(std::int32_t runID) {
+  const std::shared_ptr<RunDataCacheEntry>* held = cachedLog(runID);
+  const auto* log = held ? static_cast<const RunStopDetection*>(held->get()) : nullptr;
+  if (!log || !log->holdsEveryRow()) return std::nullopt;
+  return log->count_;
+}
+
 std::int32_t RunStopDetection::count(std::int32_t runID) {
   if (Run::getDontLoadRunDataForRun(runID)) return 0;
   SQLStatement stmt("SELECT COUNT(*) FROM stopDetection WHERE runID=?");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "storage/RunDataCache.h"
@@ -55,6 +56,8 @@ class RunStopDetection : public RunDataCacheEntry, public RunStopDetectionIterat
   // row: its recorder keeps it so, and reading it again at each save of the
   // run record would cost the ride's stops each time.
   static void purgeStopDetectionUnlessLiveWithRunID(std::int32_t runID);
+  // Number of the run's rows as its cached log holds them, when that is every row; nothing otherwise.
+  static std::optional<std::int32_t> heldRowCount(std::int32_t runID);
   // Number of the run's rows; 0 when its data is not to be loaded.
   static std::int32_t count(std::int32_t runID);
   static void iterate_delegate(std::int32_t runID, RunStopDetectionIteratorDelegate* delegate);

@@ -723,10 +723,10 @@ TEST_F(FaultTest, ADatabaseLockedThroughTheLaunchIsSaidPlainly) {
   EXPECT_EQ(readAll(db()), before);
 }
 
-// The rider's stop and resume read the database as well as writing it: while
-// another process holds it, they wait for it with the live lines going on,
-// and the ride ends as it does on a free database, paused once and done.
-TEST_F(FaultTest, AStopAndResumeWaitForAnotherProcessHoldingTheDatabase) {
+// The rider's stop and resume while another process holds the database: each is
+// made at its moment, and the ride ends as it does on a free database, paused
+// once for its second and done.
+TEST_F(FaultTest, AStopAndResumeAreMadeAtTheirMomentsWhileAnotherProcessHoldsTheDatabase) {
   const std::string track = writeFortyFixTrack(dir_.path());
   for (const int holdMs : {0, 2000}) {
     SCOPED_TRACE(holdMs);
@@ -750,8 +750,9 @@ TEST_F(FaultTest, AStopAndResumeWaitForAnotherProcessHoldingTheDatabase) {
     if (holdMs) {
       EXPECT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0);
       EXPECT_TRUE(std::filesystem::exists(out + ".locked")) << "the other process held the database";
-      EXPECT_TRUE(has(live, "the stop waits for it")) << live;
     }
+    // Made at the rider's moments, held or not: nothing waits, and the pause is its second.
+    EXPECT_FALSE(has(live, "waits for it")) << live;
     EXPECT_TRUE(has(live, "0:03  ")) << live;
     EXPECT_TRUE(has(live, ": done")) << live;
     EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM run"), 1) << live;
@@ -759,6 +760,7 @@ TEST_F(FaultTest, AStopAndResumeWaitForAnotherProcessHoldingTheDatabase) {
     EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM runState WHERE runState=2"), 2) << live;
     EXPECT_EQ(sqlInt(db, "SELECT COUNT(*) FROM runState WHERE runState=1"), 2) << live;
     EXPECT_GE(sqlInt(db, "SELECT CAST(SUM(length(blob)) / 40 AS INTEGER) FROM locationBlob"), 1) << live;
+    EXPECT_NEAR(sqlInt(db, "SELECT CAST(stoppedTime * 10 AS INTEGER) FROM run"), 10, 3) << live;
   }
 }
 

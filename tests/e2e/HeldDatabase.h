@@ -18,11 +18,11 @@ inline double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A child process that takes the database exclusively `afterMs` after `out` shows `line` (waiting at most a
-// minute for it) and holds it for `holdMs`; it writes the moment it took it (steadySeconds) to `out` +
-// ".locked". Returns its pid.
+// A child process that takes the database `afterMs` after `out` shows `line` (at once for ""; waiting at most
+// a minute for it) and holds it for `holdMs`: exclusively, or with `read` in a read transaction, as a shell's
+// open SELECT; it writes the moment it took it (steadySeconds) to `out` + ".locked". Returns its pid.
 inline pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out, const std::string& line, int holdMs,
-                                  int afterMs = 0) {
+                                  int afterMs = 0, bool read = false) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   for (int i = 0; i < 2400 && !has(readAll(out), line); ++i) ::usleep(25000);
@@ -30,7 +30,13 @@ inline pid_t holdTheDatabaseAfter(const std::string& db, const std::string& out,
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(handle, 10000);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, read ? "BEGIN" : "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && read) {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(handle, "SELECT COUNT(*) FROM run", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt) == SQLITE_ROW ? SQLITE_OK : SQLITE_ERROR;
+    sqlite3_finalize(stmt);
+  }
   if (rc == SQLITE_OK) std::ofstream(out + ".locked") << std::to_string(steadySeconds()) << "\n";
   if (rc != SQLITE_OK) std::ofstream(out + ".failed") << sqlite3_errstr(rc) << "\n";
   ::usleep(static_cast<useconds_t>(holdMs) * 1000);

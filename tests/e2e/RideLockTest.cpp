@@ -1,6 +1,6 @@
 // A live ride on the real clock while another program (a backup, a `sqlite3` shell) holds the database:
-// a lock during the rider's pause ends nothing, and a lock past the bound (KELVO_RIDE_BUSY_LIMIT) ends the
-// ride that long after the lock began, saying so once.
+// a lock during the rider's pause ends nothing, the rider's actions are made at their moments, and a lock past
+// the bound (KELVO_RIDE_BUSY_LIMIT) ends the ride that long after the lock began, saying so once.
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -384,5 +384,100 @@ TEST_F(RideLiveLockTest, ALockCostsNeitherTheRaceNorTheMessages) {
   EXPECT_EQ(posts, 1) << said;
   EXPECT_EQ(entries, 1) << said;
 }
+
+}  // namespace KELVO_FILE_NS
+
+namespace KELVO_FILE_NS {
+
+// ---------------------------------------------------------------------------------------------------------
+// The rider's actions while another program holds the database, exclusively or to read: each is made at its
+// moment, and the ride stores the totals a free file gets; the live lines show the ride's figures throughout.
+
+enum class Action { pause, resume, stop, detectedStop };
+
+struct ActionCase {
+  const char* name;
+  Action action;
+  bool read;
+  bool realClock;
+};
+
+class RideActionLockTest : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(RideActionLockTest, TheActionIsMadeAtItsMomentAndStoredOnceTheFileIsFree) {
+  const ActionCase& c = GetParam();
+  ScratchDir dir("kelvo-action-lock");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string home = dir.path() + "/home", db = home + "/Documents/Kelvo.db", out = dir.path() + "/ride.txt";
+  ASSERT_EQ(runKelvo("--home " + home + " launch", Stderr::Drop).status, 0);
+  // Rates from the first second, and a stand of five metres detected after three.
+  sqlExec(db.c_str(),
+          "UPDATE activityType SET rateTimeThreshold=1, stoppedTimeThreshold=3, stoppedDistanceThreshold=5");
+  const bool standing = c.action == Action::detectedStop;
+  if (standing) sqlExec(db.c_str(), "UPDATE settings SET stopDetection=1");
+  const LegTrack track = writeLegs(dir.path() + "/track.gpx",
+                                   standing ? std::vector<Leg>{{2, 5}, {5, 0}, {2, 5}} : std::vector<Leg>{{6, 5}});
+  // The pause from 2 s to 4 s falls within the lock, and so does a pause from 1.5 s whose resume at 5 s comes
+  // just before the track's end, the lock lasting past it.
+  std::string args = " --every 1s";
+  double runTime = track.fixes - 1, stoppedTime = 0;
+  if (c.action == Action::pause) args += " --stop-at 2s --resume-at 4s", runTime -= 2, stoppedTime = 2;
+  if (c.action == Action::resume) args += " --stop-at 1.5s --resume-at 5s", runTime -= 3.5, stoppedTime = 3.5;
+  // Stood still from 2 s to 7 s: found after its three seconds, the stand counts from where it began.
+  if (standing) runTime -= 5, stoppedTime = 5;
+  // From the start's line on: on the real clock through the action and past the track's end; on the fake
+  // clock, where the ride is one transaction, the ride waits for it at its start and is made as on a free file.
+  const int holdMs = c.realClock ? 7500 : 2000;
+  const pid_t holder = holdTheDatabaseAfter(db, out, c.realClock ? " started at " : "", holdMs, 0, c.read);
+  if (!c.realClock) {
+    for (int i = 0; i < 400 && !std::filesystem::exists(out + ".locked"); ++i) ::usleep(25000);
+  }
+  const std::string command = std::string(KELVO_EXE) + " --home " + home + " --edition Pedaltrace --locale en_US" +
+                              (c.realClock ? " --real-time" : "") + " ride --gpx " + track.path + args + " >> " + out +
+                              " 2>&1; echo $?";
+  int status = -1;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%d", &status) != 1) status = -1;
+    ::pclose(pipe);
+  }
+  int holderStatus = 0;
+  ::waitpid(holder, &holderStatus, 0);
+  const std::string live = readAll(out);
+  ASSERT_TRUE(WIFEXITED(holderStatus) && WEXITSTATUS(holderStatus) == 0) << readAll(out + ".failed") << live;
+  ASSERT_TRUE(std::filesystem::exists(out + ".locked")) << "the other process held the database";
+  EXPECT_EQ(status, 0) << live;
+  EXPECT_FALSE(has(live, "locked by another")) << live;
+  EXPECT_FALSE(has(live, "waits for it")) << live;
+  EXPECT_TRUE(has(live, "run 1: done")) << live;
+  // The stored totals: the pause, the stand, the end at their moments.
+  const double slack = c.realClock ? 0.6 : 0.1;
+  EXPECT_NEAR(sqlInt(db, "SELECT CAST(runTime * 10 AS INTEGER) FROM run") / 10.0, runTime, slack) << live;
+  EXPECT_NEAR(sqlInt(db, "SELECT CAST(stoppedTime * 10 AS INTEGER) FROM run") / 10.0, stoppedTime, slack) << live;
+  // The metres of a pause or a stand are not the ride's.
+  EXPECT_LE(sqlInt(db, "SELECT CAST(distance AS INTEGER) FROM run"), 5 * (standing ? 4 : runTime) + 6) << live;
+  EXPECT_EQ(sqlInt(db, "SELECT runState FROM kelvo WHERE key=1"), 3) << live;
+  // The live lines under the lock show the ride's figures, as on a free file: the speed from the first
+  // second's fix on, never the blanks of the start. (A ride on the fake clock holds the file from its start.)
+  if (!c.realClock) return;
+  EXPECT_TRUE(has(live, "0:01  running")) << live;
+  EXPECT_EQ(count(live, "speed -"), 1u) << live;
+  EXPECT_EQ(count(live, "fastest 0.00 mph"), 1u) << live;
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, RideActionLockTest,
+                         ::testing::Values(ActionCase{"pauseExclusive", Action::pause, false, true},
+                                           ActionCase{"pauseRead", Action::pause, true, true},
+                                           ActionCase{"resumeExclusive", Action::resume, false, true},
+                                           ActionCase{"resumeRead", Action::resume, true, true},
+                                           ActionCase{"stopExclusive", Action::stop, false, true},
+                                           ActionCase{"stopRead", Action::stop, true, true},
+                                           ActionCase{"detectedStopExclusive", Action::detectedStop, false, true},
+                                           ActionCase{"detectedStopRead", Action::detectedStop, true, true},
+                                           ActionCase{"fakeClockPauseExclusive", Action::pause, false, false},
+                                           ActionCase{"fakeClockPauseRead", Action::pause, true, false},
+                                           ActionCase{"fakeClockDetectedStopExclusive", Action::detectedStop, false,
+                                                      false},
+                                           ActionCase{"fakeClockDetectedStopRead", Action::detectedStop, true, false}),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
 }  // namespace KELVO_FILE_NS

@@ -41,29 +41,6 @@ std::string writeTrack(const std::string& dir, int count, int spacing) {
   return track;
 }
 
-// A child that takes the database (`read`: a read transaction, as a shell's open SELECT; else BEGIN EXCLUSIVE)
-// once `out` shows `line` (at once for ""), holds it `holdMs` and lets go; it writes `out` + ".locked" once
-// it holds it. Returns its pid.
-pid_t holdAfter(const std::string& db, const std::string& out, const std::string& line, bool read, int holdMs) {
-  if (!read) return holdTheDatabaseAfter(db, out, line, holdMs);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  for (int i = 0; i < 2400 && !line.empty() && !has(readAll(out), line); ++i) ::usleep(25000);
-  sqlite3* handle = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_busy_timeout(handle, 10000);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(handle, "SELECT COUNT(*) FROM run", -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(stmt) == SQLITE_ROW ? SQLITE_OK : SQLITE_ERROR;
-  sqlite3_finalize(stmt);
-  if (rc == SQLITE_OK) std::ofstream(out + ".locked") << "locked\n";
-  ::usleep(static_cast<useconds_t>(holdMs) * 1000);
-  sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(handle);
-  ::_exit(rc == SQLITE_OK ? 0 : 1);
-}
-
 enum class When { beforeStart, riding, atTheTotals };
 
 struct WaitCase {
@@ -107,7 +84,7 @@ TEST_P(RideLockWaitTest, TheRideWaitsWithinTheBoundAndSaysWhatItStored) {
   const std::string line = c.when == When::beforeStart ? ""
                            : c.when == When::riding    ? (c.realClock ? "0:02  running" : "1:00:00  running")
                                                        : "kelvo: paused at ride-stored";
-  const pid_t holder = holdAfter(db_, out_, line, c.read, c.holdMs);
+  const pid_t holder = holdTheDatabaseAfter(db_, out_, line, c.holdMs, 0, c.read);
   if (c.when == When::beforeStart) {
     ASSERT_TRUE(waitForFile(out_ + ".locked", 20));
   }
