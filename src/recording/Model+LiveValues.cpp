@@ -17,6 +17,7 @@
 #include "ns/Process.h"
 #include "recording/LPCull.h"
 #include "recording/LPManager.h"
+#include "recording/LPStopDetection.h"
 #include "recording/Model.h"
 #include "recording/RunStateMachine.h"
 #include "recording/StopWatch.h"
