@@ -571,6 +571,40 @@ TEST_F(RunLoopTest, FdSourceWithAPipe) {
   for (int fd : {fds[0], fds[1], p2[0], p2[1], p3[1]}) ::close(fd);
 }
 
+// The fake clock's steps run on without a look at the descriptors in each (a system call each), yet one made
+// ready meanwhile, as a signal's wake or a reply would be, is taken moments later, before the steps end.
+TEST_F(RunLoopTest, TheFakeClocksStepsLookAtDescriptorsByRealTime) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);  // never read: each look calls the source
+  int looks = 0;
+  auto always = loop().addFdSource(fds[0], POLLIN, [&](int, short) { ++looks; });
+  int ticks = 0;
+  auto t = ns::Timer::scheduled(1.0, true, [&] { ++ticks; });
+  const double started = realNow();
+  loop().runFor(20000);
+  const double took = realNow() - started;
+  EXPECT_EQ(ticks, 20000);
+  EXPECT_GE(looks, 1);
+  EXPECT_LE(looks, took / 0.001 + 2) << "in " << took << " s";
+  loop().removeFdSource(always);
+
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+  loop().addFdSource(wake[0], POLLIN, [&](int fd, short) {
+    char c;
+    if (::read(fd, &c, 1) == 1) loop().stop();
+  });
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::write(wake[1], "s", 1), 1);
+  });
+  loop().runFor(2e6);
+  writer.join();
+  EXPECT_LT(elapsed(), 20000 + 2e6);
+  for (int fd : {fds[0], fds[1], wake[0], wake[1]}) ::close(fd);
+}
+
 TEST_F(RunLoopTest, ResetDropsEverything) {
   int fired = 0;
   auto t = ns::Timer::scheduled(1, false, [&] { ++fired; });

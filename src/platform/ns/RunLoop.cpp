@@ -77,6 +77,11 @@ RunLoop*& threadLoopSlot() {
 
 constexpr double kMinRepeatInterval = 0.0001;  // the platform's clamp for repeating timers
 
+// The fake clock's passes follow one another without waiting, a few for each fix of a replay: a look at the
+// descriptors in each would be a system call each. Once a millisecond of real time still sees a signal's wake
+// or a reply at once, as a person or a network counts.
+constexpr double kFakeStepLookEvery = 0.001;
+
 }  // namespace
 
 struct RunLoopCore {
@@ -129,6 +134,8 @@ struct RunLoopCore {
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> finished{false};
   int wakeFd = -1;
+  // Monotonic seconds of the last look at the descriptors (the loop's thread only).
+  double lastLook = -std::numeric_limits<double>::infinity();
 
   void wake() const {
     std::uint64_t one = 1;
@@ -349,7 +356,13 @@ bool RunLoop::hasReadyWork() const {
   return core_->timers.begin()->first.first <= now();
 }
 
-bool RunLoop::runOnce(double maxRealWait) {
+bool RunLoop::runOnce(double maxRealWait) { return pass(maxRealWait, true); }
+
+bool RunLoop::descriptorsDue() const {
+  return !core_->fds.empty() && Clock::monotonicSeconds() - core_->lastLook >= kFakeStepLookEvery;
+}
+
+bool RunLoop::pass(double maxRealWait, bool descriptors) {
   RunLoopCore& core = *core_;
   core.absorb();
   const std::uint64_t passSeq = core.nextSeq.load(std::memory_order_relaxed);
@@ -368,11 +381,12 @@ bool RunLoop::runOnce(double maxRealWait) {
       wait = std::min(wait, until);
     }
   }
-  // A pass that must not wait and has no descriptor to look at skips the poll:
+  // A pass that must not wait and has no descriptor to look at (or is not asked to) skips the poll:
   // posted work is found by its flag, and a wake-up left in the counter only
   // makes a later wait return once, early.
-  const bool poll = wait > 0 || !core.fds.empty();
+  const bool poll = wait > 0 || (descriptors && !core.fds.empty());
   if (poll) {
+    if (!core.fds.empty()) core.lastLook = Clock::monotonicSeconds();
     pfds.reserve(core.fds.size() + 1);
     ids.reserve(core.fds.size() + 1);
     pfds.push_back({core.wakeFd, POLLIN, 0});
@@ -473,7 +487,7 @@ void RunLoop::runUntilLoopTime(double deadline) {
   for (;;) {
     if (consumeStop()) return;
     if (usesFakeTime()) {
-      runOnce(0);
+      pass(0, descriptorsDue());
       if (core_->stopRequested || core_->finished) continue;  // consumed at the top
       if (hasReadyWork()) continue;
       if (fakeTimeHold() && fakeTimeHold()()) {

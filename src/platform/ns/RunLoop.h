@@ -98,6 +98,10 @@ class RunLoop {
   // The loop's own time: ns::Clock seconds since the reference date for the main
   // loop, monotonic seconds for the others.
   double now() const;
+  // runOnce, where `descriptors` false skips the look at the descriptor sources in a pass that does not wait.
+  bool pass(double maxRealWait, bool descriptors);
+  // A pass of the fake clock's stepping that need not wait looks at the descriptors now.
+  bool descriptorsDue() const;
   void runUntilLoopTime(double deadline);
   bool consumeStop();
   void finish();  // Thread: every later run call returns at once
