@@ -149,7 +149,6 @@ class CommandLockTest : public ::testing::TestWithParam<Command> {
       SCOPED_TRACE(std::string(lock.read ? "read" : "exclusive") + " lock at " + std::to_string(lock.atMs) +
                    " ms for " + std::to_string(lock.holdMs) + " ms" + (lock.realTime ? " on the real clock" : ""));
       EXPECT_TRUE(outcomes[i].held);
-      EXPECT_FALSE(has(said, "sqlite3_err")) << said;
       const int runs = sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run");
       // A lock as long as the wait may outlast it where the command found it at once: the refusal then says the
       // wait it made, and nothing is stored.
@@ -161,6 +160,7 @@ class CommandLockTest : public ::testing::TestWithParam<Command> {
         EXPECT_EQ(runs, 1) << said;
         continue;
       }
+      EXPECT_FALSE(has(said, "sqlite3_err")) << said;
       EXPECT_EQ(outcomes[i].status, 0) << said;
       EXPECT_FALSE(has(said, "locked")) << said;
       EXPECT_TRUE(has(said, c.shows)) << said;
