@@ -1,7 +1,6 @@
 #include "recording/LPStopDetection.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include <sqlite3.h>
 
@@ -62,6 +61,8 @@ void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns:
   stoppedTimeSinceStart_ = 0;
   timeStopDetectedChanged_ = when;
   stopPlace_.reset();
+  lastAtPlace_.reset();
+  nextPlace_.reset();
   metersPerDegreeLatitude_ = 0;
   metersPerDegreeLongitude_ = 0;
   updateLatitude_ = true;
@@ -87,9 +88,18 @@ void LPStopDetection::startRun_when_startTime_badGPSTime(std::int32_t runID, ns:
 
 void LPStopDetection::stopRun(ns::Date when) {
   if (stopDetected_ && timeStopDetectedChanged_) {
-    stoppedTimeSinceStart_ += when.timeIntervalSinceDate(*timeStopDetectedChanged_);
+    if (stopPlace_ && currentLocation_ && !LPCull::samePlace(*currentLocation_, *stopPlace_) &&
+        leftPlace(when) < when) {
+      // Pressed while moving off inside the box: the way from the place is riding, its distance on the path.
+      endStop(leftPlace(when));
+    } else {
+      stoppedTimeSinceStart_ += when.timeIntervalSinceDate(*timeStopDetectedChanged_);
+    }
     timeStopDetectedChanged_.reset();
   }
+  stopPlace_.reset();
+  lastAtPlace_.reset();
+  nextPlace_.reset();
   outputAction_date(LPStopDetectionActionUserStop, when);
   stopDetected_ = true;
   LP::stopRun(when);
@@ -144,7 +154,40 @@ bool LPStopDetection::addNewLocation_when(const loc::Location& location, ns::Dat
   return true;
 }
 
+void LPStopDetection::followPlace(const loc::Location& location) {
+  const ns::Date at = location.timestamp();
+  if (LPCull::samePlace(location, *stopPlace_)) {
+    if (!lastAtPlace_ || at > *lastAtPlace_) lastAtPlace_ = at;
+    nextPlace_.reset();
+  } else if (!nextPlace_ || !LPCull::samePlace(location, *nextPlace_)) {
+    nextPlace_ = location;
+  } else if (at.timeIntervalSinceDate(nextPlace_->timestamp()) >= stoppedTimeThreshold()) {
+    // Moved on inside the box to stand elsewhere as long as a stop takes: the way between was riding, and the
+    // stand is the new place's from where the rider came to it.
+    const ns::Date arrived = std::max(nextPlace_->timestamp(), *timeStopDetectedChanged_);
+    endStop(std::min(leftPlace(at), arrived));
+    outputAction_date(LPStopDetectionActionStopDetected, arrived);
+    timeStopDetectedChanged_ = arrived;
+    stopPlace_ = nextPlace_;
+    lastAtPlace_ = at;
+    nextPlace_.reset();
+  }
+}
+
+ns::Date LPStopDetection::leftPlace(ns::Date fallback) const {
+  ns::Date date = lastAtPlace_ && *lastAtPlace_ < fallback ? *lastAtPlace_ : fallback;
+  if (timeStopDetectedChanged_ && *timeStopDetectedChanged_ > date) date = *timeStopDetectedChanged_;
+  return date;
+}
+
+void LPStopDetection::endStop(ns::Date date) {
+  if (timeStopDetectedChanged_) stoppedTimeSinceStart_ += date.timeIntervalSinceDate(*timeStopDetectedChanged_);
+  outputAction_date(LPStopDetectionActionMoving, date);
+  timeStopDetectedChanged_ = date;
+}
+
 void LPStopDetection::handleLocation_when(const loc::Location& location, ns::Date now) {
+  if (stopDetected_ && stopPlace_ && timeStopDetectedChanged_) followPlace(location);
   const ns::Date oldest = array_.back().timestamp();
   if (now.timeIntervalSinceDate(oldest) < stoppedTimeThreshold()) return;
 
@@ -188,30 +231,24 @@ void LPStopDetection::handleLocation_when(const loc::Location& location, ns::Dat
     // Slow moving inside the box is riding: its distance is on the path, so its time is run time. The stop
     // begins where the path stops growing.
     stopPlace_.reset();
+    lastAtPlace_.reset();
+    nextPlace_.reset();
     if (const LPCullCoordinate* place = manager() ? manager()->cull().newestPlace() : nullptr) {
       const bool there = LPCull::samePlace(location, place->clLocation);
       const ns::Date arrived = there ? place->timestamp : location.timestamp();
       if (arrived > date) date = arrived;
       stopPlace_ = there ? place->clLocation : location;
+      lastAtPlace_ = location.timestamp();
     }
     outputAction_date(LPStopDetectionActionStopDetected, date);
     timeStopDetectedChanged_ = date;
   } else if (!stopped && stopDetected_) {
-    // Run time comes back when the rider left the place, not when the box could no longer hold the way out:
-    // the path counts that way.
-    ns::Date date = location.timestamp();
-    if (stopPlace_) {
-      for (auto it = std::next(array_.begin()); it != array_.end(); ++it) {
-        if (!LPCull::samePlace(*it, *stopPlace_)) continue;
-        if (it->timestamp() < date) date = it->timestamp();
-        break;
-      }
-    }
-    if (timeStopDetectedChanged_ && *timeStopDetectedChanged_ > date) date = *timeStopDetectedChanged_;
-    if (timeStopDetectedChanged_) stoppedTimeSinceStart_ += date.timeIntervalSinceDate(*timeStopDetectedChanged_);
-    outputAction_date(LPStopDetectionActionMoving, date);
-    timeStopDetectedChanged_ = date;
+    // Run time comes back when the rider left the place, not when the box could no longer hold the way out,
+    // however long that way took: the path counts it.
+    endStop(leftPlace(location.timestamp()));
     stopPlace_.reset();
+    lastAtPlace_.reset();
+    nextPlace_.reset();
   }
   stopDetected_ = stopped;
 }

@@ -10,9 +10,10 @@
 // stopped when the box is no wider and no taller than stoppedDistanceThreshold
 // metres. A stop runs from where the rider came to the place it stands to
 // where it left it, as the chain's kept path has them, so that no distance the
-// path counts falls in a stop's time. Each written row purges the run's cached
-// stop log and posts LPStopDetectionChangedNotification with the row's time
-// offset.
+// path counts falls in a stop's time; moving on inside the box to stand
+// elsewhere ends it, and the stand there is a stop of its own. Each written
+// row purges the run's cached stop log and posts
+// LPStopDetectionChangedNotification with the row's time offset.
 
 #include <cstdint>
 #include <deque>
@@ -65,6 +66,12 @@ class LPStopDetection : public LP {
   void handleLocation_when(const loc::Location& location, ns::Date now);
   double stoppedTimeThreshold() const;
   double stoppedDistanceThreshold() const;
+  // While a stop is open: where the rider stands, and when it was last there.
+  void followPlace(const loc::Location& location);
+  // When the rider left the stop's place, at most `fallback`; not before the stop began.
+  ns::Date leftPlace(ns::Date fallback) const;
+  // Closes the open stop at `date`: a moving-again row.
+  void endStop(ns::Date date);
 
   std::deque<loc::Location> array_;
   std::optional<loc::Location> currentLocation_;
@@ -76,6 +83,10 @@ class LPStopDetection : public LP {
   std::optional<ns::Date> timeStopDetectedChanged_;
   // Where the rider stands in the detected stop, as the kept path has it; none without the chain's path.
   std::optional<loc::Location> stopPlace_;
+  // The newest accepted fix there: the window may long have let it go when the box does.
+  std::optional<ns::Date> lastAtPlace_;
+  // Where the rider has come to since leaving the place, inside the box, and from when.
+  std::optional<loc::Location> nextPlace_;
   double stoppedTimeSinceStart_ = 0;
   std::int32_t stoppedSequenceID_ = 0;
   std::unique_ptr<SQLStatement> insertStoppedStmt_;

@@ -50,15 +50,42 @@ struct Track {
     for (const Leg& leg : legs) s += leg.seconds;
     return s;
   }
+  double metresAt(double t) const {
+    double metres = 0;
+    for (const Leg& leg : legs) {
+      const double in = std::min(t, leg.seconds);
+      metres += leg.from * in + (leg.to - leg.from) * in * in / (2 * leg.seconds);
+      if ((t -= leg.seconds) <= 0) break;
+    }
+    return metres;
+  }
+  // The stands, as the spans of time the rider was within `metres` of where it stood.
+  std::vector<std::pair<double, double>> stands(double metres) const {
+    std::vector<std::pair<double, double>> spans;
+    double start = 0;
+    for (const Leg& leg : legs) {
+      if (leg.from == 0 && leg.to == 0) {
+        const double at = metresAt(start);
+        double from = start, to = start + leg.seconds;
+        while (from > 0 && at - metresAt(from - 0.01) < metres) from -= 0.01;
+        while (to < end() && metresAt(to + 0.01) - at < metres) to += 0.01;
+        spans.emplace_back(from, to);
+      }
+      start += leg.seconds;
+    }
+    return spans;
+  }
 };
 
 // Up from a walking pace c to v, then for each stand: slowing to it (crawling: slowing to c and crawling 20 s),
-// standing, the same way back up to v, and riding half a minute.
+// standing, back up to v (crawling: a minute at half c first, a way out of the box slower than the stop
+// detection's window), and riding half a minute.
 Track Stands(double v, double c, bool crawling) {
   Track track{{{10, c, v}, {50, v, v}}};
   for (const double stand : {10.0, 45.0, 120.0}) {
     if (crawling)
-      track.legs.insert(track.legs.end(), {{4, v, c}, {20, c, c}, {stand, 0, 0}, {20, c, c}, {4, c, v}, {30, v, v}});
+      track.legs.insert(track.legs.end(),
+                        {{4, v, c}, {20, c, c}, {stand, 0, 0}, {60, c / 2, c / 2}, {4, c / 2, v}, {30, v, v}});
     else
       track.legs.insert(track.legs.end(), {{12, v, 0}, {stand, 0, 0}, {12, 0, v}, {30, v, v}});
   }
@@ -160,12 +187,30 @@ class StandAverageCommandsTest : public ::testing::TestWithParam<Case> {
   }
 
   // The ride stored, with its live lines when `every` asks for them: what `kelvo ride` printed.
-  Result ride(const std::string& every) {
+  Result ride(const std::string& every, const std::string& more = "") {
     EXPECT_EQ(kelvo("db info").status, 0);
-    sqlExec(home_ + "/Documents/Kelvo.db", "UPDATE settings SET stopDetection=1");
+    sqlExec(db(), "UPDATE settings SET stopDetection=1");
     const std::string gpx = dir_.path() + "/stands.gpx";
     std::ofstream(gpx) << Gpx(track_, GetParam().hz);
-    return kelvo("ride --gpx " + gpx + " --json --every " + every + " --done");
+    return kelvo("ride --gpx " + gpx + " --json --every " + every + " --done" + more);
+  }
+
+  std::string db() const { return home_ + "/Documents/Kelvo.db"; }
+
+  // The stop log's rows of the run: time offset and action.
+  std::vector<std::pair<double, int>> stopRows(const std::string& id) const {
+    std::vector<std::pair<double, int>> rows;
+    sqlite3* handle = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT timeOffset, action FROM stopDetection WHERE runID=" + id + " ORDER BY timeOffset";
+    if (sqlite3_open_v2(db().c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        rows.emplace_back(sqlite3_column_double(stmt, 0), sqlite3_column_int(stmt, 1));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+    return rows;
   }
 
   ScratchDir dir_{"kelvo-stand-average"};
@@ -173,9 +218,13 @@ class StandAverageCommandsTest : public ::testing::TestWithParam<Case> {
   const Track track_ = Stands(GetParam().v, GetParam().c, GetParam().crawling);
 };
 
+// The rider presses stop moving off from the last stand, still inside the box the stop was found in: the ride
+// ends there. Its stored stopped time is the time stood, the slow ways out of the box and the way from the last
+// stand to the press being riding, with their distance.
 TEST_P(StandAverageCommandsTest, NoAverageAboveTheFastestLiveStoredOrExported) {
-  const double end = track_.end(), fastest = track_.fastestBy(end);
-  const Result live = ride("1s");
+  const std::vector<std::pair<double, double>> stands = track_.stands(0), near = track_.stands(1.5);
+  const double pressed = stands.back().second + 8, end = pressed, fastest = track_.fastestBy(end);
+  const Result live = ride("1s", " --stop-at " + std::to_string(static_cast<int>(pressed)) + "s");
   ASSERT_EQ(live.status, 0) << live.out.substr(0, 2000);
   EXPECT_GT(expectLines("ride", live.out), end * 0.8);
   const ns::Value document = Json(live.out);
@@ -183,8 +232,30 @@ TEST_P(StandAverageCommandsTest, NoAverageAboveTheFastestLiveStoredOrExported) {
       document.asDict() && document.asDict()->count("run") ? document.asDict()->at("run").asDict() : nullptr;
   ASSERT_TRUE(run);
   const std::string id = std::to_string(static_cast<int>(run->at("runID").doubleValue()));
-  EXPECT_GT(run->at("stoppedTime").doubleValue(), 60) << "the stands are found as stops";
-  EXPECT_LE(run->at("distance").doubleValue() / run->at("runTime").doubleValue(), fastest * 1.002) << "stored";
+  const double storedRunTime = run->at("runTime").doubleValue(), stoppedTime = run->at("stoppedTime").doubleValue();
+  EXPECT_NEAR(storedRunTime + stoppedTime, pressed, 0.01);
+  EXPECT_LE(run->at("distance").doubleValue() / storedRunTime, fastest * 1.002) << "stored";
+
+  // Stands shorter than the window are riding; the longer two are stops from where the rider came within a
+  // metre or so of the place to where it left it, each end within a fix interval.
+  const double dt = 1 / GetParam().hz;
+  const std::vector<std::pair<double, int>> stops = stopRows(id);
+  std::string log;
+  for (const auto& [offset, action] : stops) log += " " + std::to_string(offset) + ":" + std::to_string(action);
+  ASSERT_GE(stops.size(), 2u);
+  EXPECT_EQ(stops.back().second, 1) << log;
+  EXPECT_NEAR(stops.back().first, pressed, 0.01) << log;
+  const double left = stops[stops.size() - 2].first;
+  EXPECT_EQ(stops[stops.size() - 2].second, 2) << "the stop is left before the press:" << log;
+  EXPECT_GE(left, stands.back().second - dt - 0.01) << log;
+  EXPECT_LE(left, near.back().second + dt + 0.01) << "the way from the last stand is riding:" << log;
+  double stood = 0, nearby = 0;
+  for (std::size_t i = 0; i < stands.size(); ++i) {
+    if (stands[i].second - stands[i].first > 30) stood += stands[i].second - stands[i].first - 2 * dt;
+    nearby += near[i].second - near[i].first + 2 * dt;
+  }
+  EXPECT_GE(stoppedTime, stood) << log;
+  EXPECT_LE(stoppedTime, nearby + 2) << log;
 
   // Each row of the locations file: its moment is its run time and stopped time together (the ride has no pause).
   const Result csv = kelvo("export " + id + " --format csv");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordingTestSupport.h"
@@ -36,19 +37,30 @@ class StandAverageTest : public RecordingTest, public ::testing::WithParamInterf
 };
 
 // Riding at v, slowing over `slow` seconds to a crawl at c for `crawl` seconds (none: slowing to a stand), standing,
-// and the same way back up to v, riding on: the speed at t into the ride.
+// and back up to v the same way (or crawling off at `cOut` for `crawlOut` seconds), riding on: the speed at t
+// into the ride.
 struct Profile {
-  double v, ride, slow, stand, c = 0, crawl = 0;
+  double v, ride, slow, stand, c = 0, crawl = 0, cOut = 0, crawlOut = 0;
   double speedAt(double t) const {
     if (t < ride) return v;
     if ((t -= ride) < slow) return v + (c - v) * t / slow;
     if ((t -= slow) < crawl) return c;
     if ((t -= crawl) < stand) return 0;
-    if ((t -= stand) < crawl) return c;
-    if ((t -= crawl) < slow) return c + (v - c) * t / slow;
+    if ((t -= stand) < crawlOut) return cOut;
+    if ((t -= crawlOut) < slow) return cOut + (v - cOut) * t / slow;
     return v;
   }
-  double end() const { return 2 * (ride + slow + crawl) + stand; }
+  double standStart() const { return ride + slow + crawl; }
+  double standEnd() const { return standStart() + stand; }
+  double end() const { return standEnd() + crawlOut + slow + ride; }
+  // When the rider came within `metres` of where it stood, and when it was that far from it again.
+  std::pair<double, double> near(double metres) const {
+    const double step = 0.01;
+    double from = standStart(), to = standEnd(), back = 0, on = 0;
+    while (from > 0 && back < metres) back += speedAt(from -= step) * step;
+    while (to < end() && on < metres) on += speedAt(to) * step, to += step;
+    return {from, to};
+  }
 };
 
 // Fixes `hz` times a second heading north-east; standing ones jittered by a few decimetres.
@@ -70,28 +82,37 @@ std::vector<loc::Location> FixesOf(const Profile& p, double hz, ns::Date t0) {
 
 // Every second of the ride, the way in and out of the stand included, where the rider moves off inside the box
 // the stop was found in, still stopped to the recorder: the average the run screen and the race read is never
-// above the fastest the rider has gone, nor is the stored ride's.
+// above the fastest the rider has gone, nor is the stored ride's. A stand long enough to be found is stored as
+// the time the rider stood, however slowly it left the box, and when it pressed stop moving off inside it.
 TEST_P(StandAverageTest, TheAverageStaysAtOrBelowTheFastestSpeedAcrossAStand) {
   const Mover& mover = GetParam();
   gStopDetectionEnabled = true;
-  // Slowing to a stand, and crawling in and out at a walking pace.
+  const double c = std::min(1.0, mover.speed / 2);
+  // Slowing to a stand, crawling in and out at a walking pace, crawling out for longer than any window, and
+  // slowing to a stand and pressing stop 8 s into the way out.
   const struct {
     const char* name;
-    double slow, c, crawl;
-  } approaches[] = {{"slowing", 12, 0, 0}, {"crawling", 4, std::min(1.0, mover.speed / 2), 25}};
+    double slow, c, crawl, cOut, crawlOut;
+    bool pressed;
+  } approaches[] = {{"slowing", 12, 0, 0, 0, 0, false},
+                    {"crawling", 4, c, 25, c, 25, false},
+                    {"creeping out", 4, c, 25, c / 2, 70, false},
+                    {"pressing stop moving off", 12, 0, 0, 0, 0, true}};
   double startAt = 60;
   for (const auto& approach : approaches) {
     for (const double stand : {10.0, 45.0, 120.0}) {
       for (const double hz : {0.2, 1.0, 5.0}) {
         SCOPED_TRACE(std::string(mover.name) + ", " + approach.name + ", a stand of " + std::to_string(int(stand)) +
                      " s, fixes at " + std::to_string(hz) + " Hz");
-        const Profile profile{mover.speed, 90, approach.slow, stand, approach.c, approach.crawl};
+        const Profile profile{mover.speed,      90, approach.slow, stand, approach.c, approach.crawl, approach.cOut,
+                              approach.crawlOut};
+        const double end = approach.pressed ? profile.standEnd() + 8 : profile.end();
         loc::ScriptedSource::shared().addLocations(FixesOf(profile, hz, at(startAt)));
         runUntil(startAt);
         Model::startAndWarn(true);
         const std::int32_t live = Model::getCurrentRunID();
         double fastest = 0, shown = 0;
-        for (double t = 1; t <= profile.end(); t += 1) {
+        for (double t = 1; t <= end; t += 1) {
           runUntil(startAt + t);
           for (double s = std::max(t - 1, 0.0); s <= t; s += 0.05) fastest = std::max(fastest, profile.speedAt(s));
           double average = 0;
@@ -100,14 +121,23 @@ TEST_P(StandAverageTest, TheAverageStaysAtOrBelowTheFastestSpeedAcrossAStand) {
           EXPECT_LE(average, fastest * 1.002) << "at " << t << " s";
         }
         EXPECT_GT(shown, 0);
-        runUntil(startAt + profile.end() + 0.5);
+        runUntil(startAt + end + 0.5);
         Model::stopAndWarn(true);
         Model::doneAndWarn_discard_autoSendMessages(false, false, false);
-        double stored = 0;
+        double stored = 0, runTime = 0;
         ASSERT_TRUE(Model::getRunAverageSpeed(&stored));
         EXPECT_LE(stored, fastest * 1.002) << "stored";
-        // A long stand is found as a stop: the rule under test is the stop's.
-        if (stand >= 60) EXPECT_GT(Model::getStoppedTime(), 0);
+        ASSERT_TRUE(Model::getRunTime(&runTime));
+        const double stoppedTime = Model::getStoppedTime();
+        EXPECT_NEAR(runTime + stoppedTime, end + 0.5, 0.01);
+        // A stand the box holds for its window is a stop from where the rider came within a metre or so of the
+        // place to where it left it, each end within a fix interval.
+        if (stand >= 45) {
+          const double dt = 1 / hz;
+          const auto [from, to] = profile.near(1.5);
+          EXPECT_GE(stoppedTime, stand - 2 * dt);
+          EXPECT_LE(stoppedTime, to - from + 2 * dt + 2);
+        }
         Model::reset();
         Run::deleteRun(live);
         startAt += profile.end() + 30;
