@@ -7,13 +7,16 @@
 //             when the cost is in proportion to the rides, 2 when it grows with their square;
 //   segments  a track of 10,000 and of 30,000 two-point segments, and a 1 Hz track written one point per
 //             segment of 3 h and of 12 h: import, `run`, CSV export, GPX export;
-//   stops     rides that move 30 s and stand 25 s, of 6 h and of 24 h, with stop detection on: `ride` and
-//             `replay` of the ride.
+//   stops     rides that move 30 s and stand 25 s, of 6 h and of 12 h, with stop detection on: `ride` and
+//             `replay` of the ride;
+//   ride      `ride --every 5m` of a 1 Hz track of 2 h and of 24 h on a new home, taken in turn with Debian's
+//             python3 and gpxpy working out the same track's length, moving time and climb (when it is
+//             there): the median of N runs (at least 7) of each, and how many times gpxpy's time kelvo's is.
 //
 // The segments and stops lines give processor seconds (user + system, the best of N runs) at both sizes and
 // their ratio beside the ratio of the work.
 //
-//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N,...] [--keep DIR]
+//   growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops|ride] [--rides N,N,...] [--keep DIR]
 //
 // --rides sets the calendar's homes (100,400,1250,5000 by default).
 #include <sqlite3.h>
@@ -289,7 +292,7 @@ void segmentsBench() {
 
 void stopsBench() {
   std::printf("== stops: kelvo ride and replay with stop detection on, processor seconds, best of %d\n", runs);
-  const int hours[2] = {6, 24};
+  const int hours[2] = {6, 12};
   double figures[2][2] = {};
   int stops[2] = {};
   for (int k = 0; k < 2; ++k) {
@@ -310,8 +313,54 @@ void stopsBench() {
   }
   std::printf("  %-44s %9d h %9d h\n", "move 30 s, stand 25 s", hours[0], hours[1]);
   std::printf("  %-44s %11d %11d\n", "stops detected", stops[0], stops[1]);
-  printRow("ride", figures[0][0], figures[0][1], 4);
-  printRow("replay", figures[1][0], figures[1][1], 4);
+  printRow("ride", figures[0][0], figures[0][1], 2);
+  printRow("replay", figures[1][0], figures[1][1], 2);
+}
+
+// ---- ride ----
+
+double median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void rideBench() {
+  // The machine may be shared: each pair runs in turn, so both meet the same load, and the median is kept.
+  const int turns = std::max(runs, 7);
+  const std::string gpxFigures = std::string(KELVO_BENCH_DIR) + "/gpx_figures.py";
+  const bool haveGpxpy =
+      ::access("/usr/bin/python3", X_OK) == 0 && run({"/usr/bin/python3", "-c", "import gpxpy"}) >= 0;
+  std::printf("== ride: kelvo ride --every 5m on a new home%s, processor seconds, median of %d\n",
+              haveGpxpy ? " and gpxpy in turn" : " (no gpxpy)", turns);
+  const int hours[2] = {2, 24};
+  double ride[2] = {}, gpxpy[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const std::string track = scratch + "/ride-" + std::to_string(hours[k]) + "h.gpx";
+    writeTrack(track, hours[k] * 3600, 0, kTrackStart);
+    const std::string home = scratch + "/ride-home";
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < turns; ++i) {
+      fs::remove_all(home);
+      const double t = run(kelvo(home, {"ride", "--gpx", track, "--every", "5m"}));
+      if (t < 0) {
+        std::fprintf(stderr, "growth_bench: failed: kelvo ride --gpx %s\n", track.c_str());
+        return;
+      }
+      ours.push_back(t);
+      if (haveGpxpy) theirs.push_back(run({"/usr/bin/python3", gpxFigures, track}));
+    }
+    fs::remove_all(home);
+    ride[k] = median(ours);
+    gpxpy[k] = median(theirs);
+  }
+  std::printf("  %-44s %9d h %9d h\n", "1 Hz track", hours[0], hours[1]);
+  printRow("kelvo ride", ride[0], ride[1], static_cast<double>(hours[1]) / hours[0]);
+  if (haveGpxpy) {
+    printRow("gpxpy, the same track", gpxpy[0], gpxpy[1], static_cast<double>(hours[1]) / hours[0]);
+    std::printf("  %-44s %9.1fx %10.1fx\n", "kelvo faster than gpxpy", gpxpy[0] / ride[0], gpxpy[1] / ride[1]);
+  }
 }
 
 }  // namespace
@@ -343,9 +392,10 @@ int main(int argc, char** argv) {
     } else if (a == "--keep" && i + 1 < argc) {
       keep = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops] [--rides N,N,...] "
-                   "[--keep DIR]\n");
+      std::fprintf(
+          stderr,
+          "usage: growth_bench [--kelvo PATH] [--runs N] [--only calendar|segments|stops|ride] [--rides N,N,...] "
+          "[--keep DIR]\n");
       return 2;
     }
   }
@@ -364,6 +414,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "calendar") calendarBench();
   if (only.empty() || only == "segments") segmentsBench();
   if (only.empty() || only == "stops") stopsBench();
+  if (only.empty() || only == "ride") rideBench();
   if (keep.empty()) fs::remove_all(scratch);
   return 0;
 }

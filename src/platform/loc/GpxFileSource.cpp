@@ -1,5 +1,6 @@
 #include "loc/GpxFileSource.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,16 @@ bool parseDouble(std::string_view text, double* out) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A long track's fixes fill megabytes of fresh memory as they are read, and a fault for each small page costs
+// about as much as the parse: the large pages inside that room are asked for where the system gives them.
+void adviseLargePages(void* room, std::size_t bytes) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(room);
+  const std::uintptr_t from = (start + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t to = (start + bytes) / kLargePage * kLargePage;
+  if (room && to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 std::string_view trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && isSpace(s[b])) ++b;
@@ -114,6 +125,7 @@ class GpxReader {
  public:
   GpxReader(const TrackAccuracy& accuracy, std::size_t expectedPoints) : accuracy_(accuracy) {
     track_.points.reserve(expectedPoints);
+    adviseLargePages(track_.points.data(), track_.points.capacity() * sizeof(ScriptedSource::Fix));
     parser_ = XML_ParserCreate(nullptr);
     if (!parser_) return;
     XML_SetUserData(parser_, this);
