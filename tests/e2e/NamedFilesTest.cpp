@@ -22,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,9 +131,23 @@ class NamedFilesTest : public ::testing::Test {
   Result kelvo(const std::string& args, Stderr err = Stderr::Merge) const {
     return runKelvo("--home " + home_ + " --now " + now_ + " " + args, err);
   }
-  // A home with ride 1 stored, and a voice to speak with.
+  // A home with ride 1 stored, and a voice to speak with. The home is made once per run and copied, rather than
+  // ridden again by every case.
   void storeARide() {
-    ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+    const auto ride = [this](const std::string& home) {
+      return runKelvo("--home " + home + " --now " + now_ + " ride --gpx " + kTrack + " --every 0", Stderr::Drop)
+                 .status == 0;
+    };
+    const std::string made =
+        madeOncePerRun("named-files-home", [&ride](const std::string& dir) { return ride(dir + "/home"); });
+    if (made.empty()) {
+      // Outside a ctest run: made here.
+      ASSERT_TRUE(ride(home_));
+    } else {
+      std::error_code ec;
+      fs::copy(made + "/home", home_, fs::copy_options::recursive, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
     ASSERT_EQ(makeTestVoice(voices_ + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
   }
   std::vector<Writer> writers() const { return writersWith(voices_); }
