@@ -146,14 +146,7 @@ class CommandLockTest : public ::testing::TestWithParam<Command> {
     const auto ride = [](const std::string& home) {
       return runKelvo("--home " + home + " ride --gpx " + kTrack + " --every 0", Stderr::Drop).status == 0;
     };
-    const std::string made =
-        madeOncePerRun("command-lock-home", [&ride](const std::string& dir) { return ride(dir + "/home"); });
-    if (made.empty()) {
-      // Outside a ctest run: made here.
-      ASSERT_TRUE(ride(home_));
-    } else {
-      home_ = made + "/home";
-    }
+    ASSERT_TRUE(homeMadeOncePerRun("command-lock-home", home_, ride));
     std::ofstream(dir_.path() + "/settings.script") << "launch\ntap More\ntap Settings\nswitch 0 0\n";
   }
 
@@ -220,7 +213,7 @@ class CommandLockTest : public ::testing::TestWithParam<Command> {
   }
 
   ScratchDir dir_{"kelvo-command-lock"};
-  std::string home_ = dir_.path() + "/home";
+  const std::string home_ = dir_.path() + "/home";
 };
 
 TEST_P(CommandLockTest, AnExclusiveLockTakenInTheFirstSecondIsWaitedOut) { expectLocksWaitedOut(false); }

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <sqlite3.h>
@@ -153,21 +152,12 @@ class ExportCommandTest : public ::testing::Test {
   void rideAll(const std::vector<std::string>& tracks) {
     std::string key = "export-rides";
     for (const std::string& t : tracks) key += "-" + std::filesystem::path(t).stem().string();
-    const std::string made = madeOncePerRun(key, [&tracks](const std::string& dir) {
+    ASSERT_TRUE(homeMadeOncePerRun(key, home_, [&tracks](const std::string& home) {
       for (const std::string& t : tracks) {
-        if (runKelvo("--home " + dir + "/home --locale en_US ride --gpx " + t + " --every 100h ").status != 0)
-          return false;
+        if (runKelvo("--home " + home + " --locale en_US ride --gpx " + t + " --every 100h ").status != 0) return false;
       }
       return true;
-    });
-    if (made.empty()) {
-      // Outside a ctest run: ridden here.
-      for (const std::string& t : tracks) ASSERT_NO_FATAL_FAILURE(ride(t));
-      return;
-    }
-    std::error_code ec;
-    std::filesystem::copy(made + "/home", home_, std::filesystem::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
+    }));
   }
 
   // Runs Debian's python on a script kept in the scratch directory.

@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -50,16 +48,7 @@ class Home {
       sqlExec(made.db(), ("UPDATE settings SET weight=" + std::to_string(kWeight)).c_str());
       return !::testing::Test::HasFailure() && (!prepare || prepare(made));
     };
-    const std::string made = madeOncePerRun("fix-rate-home-" + edition + key,
-                                            [&make](const std::string& dir) { return make(dir + "/home"); });
-    if (made.empty()) {
-      // Outside a ctest run: made here.
-      launched_ = make(root_);
-      return;
-    }
-    std::error_code ec;
-    std::filesystem::copy(made + "/home", root_, std::filesystem::copy_options::recursive, ec);
-    launched_ = !ec;
+    launched_ = homeMadeOncePerRun("fix-rate-home-" + edition + key, root_, make);
   }
   bool launched() const { return launched_; }
   Result kelvo(const std::string& args) const {

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -93,16 +92,7 @@ TEST_P(HomeFilesAccessTest, TheCommandThatMeetsItSaysWhichFileAndWhy) {
     return runKelvo("--home " + at + " ride --gpx " + kTrack + " --every 0", Stderr::Drop).status == 0 &&
            runKelvo("--home " + at + " launch", Stderr::Drop).status == 0;
   };
-  const std::string made =
-      madeOncePerRun("home-files-access-home", [&makeHome](const std::string& at) { return makeHome(at + "/home"); });
-  if (made.empty()) {
-    // Outside a ctest run: made here.
-    ASSERT_TRUE(makeHome(home));
-  } else {
-    std::error_code ec;
-    fs::copy(made + "/home", home, fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-  }
+  ASSERT_TRUE(homeMadeOncePerRun("home-files-access-home", home, makeHome));
   if (c.file == "Documents/Kelvo.db-journal") leaveHotJournal(db);
   // Where installed voices go, made by the first install, and where a file imported is copied, by the first import.
   fs::create_directories(home + "/Documents/Voices");

@@ -22,7 +22,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -138,16 +137,7 @@ class NamedFilesTest : public ::testing::Test {
       return runKelvo("--home " + home + " --now " + now_ + " ride --gpx " + kTrack + " --every 0", Stderr::Drop)
                  .status == 0;
     };
-    const std::string made =
-        madeOncePerRun("named-files-home", [&ride](const std::string& dir) { return ride(dir + "/home"); });
-    if (made.empty()) {
-      // Outside a ctest run: made here.
-      ASSERT_TRUE(ride(home_));
-    } else {
-      std::error_code ec;
-      fs::copy(made + "/home", home_, fs::copy_options::recursive, ec);
-      ASSERT_FALSE(ec) << ec.message();
-    }
+    ASSERT_TRUE(homeMadeOncePerRun("named-files-home", home_, ride));
     ASSERT_EQ(makeTestVoice(voices_ + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
   }
   std::vector<Writer> writers() const { return writersWith(voices_); }
