@@ -2,7 +2,9 @@
 // second, exclusively or with a read transaction, and holding it one to five seconds: every command waits it
 // out from wherever it first finds it (its launch, its work, its end) and does what it was asked, on either
 // clock; one that gives up says the wait it made.
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
@@ -47,11 +50,46 @@ bool running(pid_t pid) {
   return at != std::string::npos && at + 2 < stat.size() && stat[at + 2] != 'Z';
 }
 
+// A watch for the opening of file `path`, made before the command starts so that no opening is missed: eight
+// holders looking into /proc every half millisecond took the processors from the commands they wait for.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  // Waits until the file was opened or `pid` ended, at most 30 s; without a watch, looks into /proc instead.
+  void waitOpenedBy(pid_t pid, const std::string& name) const {
+    if (fd_ < 0) {
+      for (int i = 0; i < 60000 && running(pid) && !hasOpen(pid, name); ++i) ::usleep(500);
+      return;
+    }
+    // A process that ends without opening it is seen within 20 ms.
+    for (int i = 0; i < 1500 && running(pid); ++i) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        alignas(inotify_event) char events[4096];
+        if (::read(fd_, events, sizeof events) > 0) return;
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 // Takes `db` `atMs` after the command `pid` opened it (however long a loaded machine took it to get there),
 // exclusively or as a reader, holds it `holdMs` and lets go; false when it could not take it.
-bool holdAt(const std::string& db, pid_t pid, int atMs, bool read, int holdMs) {
-  const std::string name = std::filesystem::path(db).filename().string();
-  for (int i = 0; i < 60000 && running(pid) && !hasOpen(pid, name); ++i) ::usleep(500);
+bool holdAt(const std::string& db, const OpenWatch& opened, pid_t pid, int atMs, bool read, int holdMs) {
+  opened.waitOpenedBy(pid, std::filesystem::path(db).filename().string());
   ::usleep(static_cast<useconds_t>(atMs) * 1000);
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
@@ -102,10 +140,13 @@ std::vector<Lock> locksFor(const std::string& name, bool read, bool bothClocks) 
 
 class CommandLockTest : public ::testing::TestWithParam<Command> {
  protected:
-  // A home of one ride, recorded (a replay plays its fixes), copied for every case.
+  // A home of one ride, recorded (a replay plays its fixes), made once per run and copied for every case.
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    ASSERT_EQ(runKelvo("--home " + home_ + " ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+    const auto ride = [](const std::string& home) {
+      return runKelvo("--home " + home + " ride --gpx " + kTrack + " --every 0", Stderr::Drop).status == 0;
+    };
+    ASSERT_TRUE(homeMadeOncePerRun("command-lock-home", home_, ride));
     std::ofstream(dir_.path() + "/settings.script") << "launch\ntap More\ntap Settings\nswitch 0 0\n";
   }
 
@@ -120,9 +161,11 @@ class CommandLockTest : public ::testing::TestWithParam<Command> {
     };
     std::vector<Outcome> outcomes(cases.size());
     std::vector<std::thread> holders;
+    std::vector<std::unique_ptr<OpenWatch>> watches;
     for (std::size_t i = 0; i < cases.size(); ++i) {
       const std::string home = dir_.path() + "/home-" + std::to_string(i);
       std::filesystem::copy(home_, home, std::filesystem::copy_options::recursive);
+      watches.push_back(std::make_unique<OpenWatch>(home + "/Documents/Kelvo.db"));
       std::vector<std::string> args{"--home", home};
       if (cases[i].realTime) args.push_back("--real-time");
       for (const std::string& a : c.args) {
@@ -132,8 +175,9 @@ class CommandLockTest : public ::testing::TestWithParam<Command> {
       }
       const pid_t pid = spawnKelvo(args, home + "/said.txt");
       outcomes[i].pid = pid;
-      holders.emplace_back([&, i, home, pid] {
-        outcomes[i].held = holdAt(home + "/Documents/Kelvo.db", pid, cases[i].atMs, cases[i].read, cases[i].holdMs);
+      holders.emplace_back([&, i, home, pid, watch = watches.back().get()] {
+        outcomes[i].held =
+            holdAt(home + "/Documents/Kelvo.db", *watch, pid, cases[i].atMs, cases[i].read, cases[i].holdMs);
       });
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -129,6 +129,18 @@ inline std::string madeOncePerRun(const std::string& name, const std::function<b
   return fs::is_directory(made, ec) ? made : "";
 }
 
+// A home at `home` as `make` makes one at the folder it is given: made once per run under `name` and copied (a
+// copy costs far less than the sanitized launches that make it), or made at `home` itself outside such a run.
+// Whether the home is there.
+inline bool homeMadeOncePerRun(const std::string& name, const std::string& home,
+                               const std::function<bool(const std::string&)>& make) {
+  const std::string made = madeOncePerRun(name, [&make](const std::string& dir) { return make(dir + "/home"); });
+  if (made.empty()) return make(home);
+  std::error_code ec;
+  std::filesystem::copy(made + "/home", home, std::filesystem::copy_options::recursive, ec);
+  return !ec;
+}
+
 // A voice of the kit (make-test-voice OPTIONS, without --out) in `folder`; its standard error in *err.
 // Returns make-test-voice's status. The same options give the same files, so one run makes each voice once.
 inline int makeTestVoice(const std::string& folder, const std::string& options, std::string* err = nullptr) {

@@ -148,6 +148,17 @@ class ExportCommandTest : public ::testing::Test {
     Result r = kelvo("ride --gpx " + track + " --every 100h " + extra);
     ASSERT_EQ(r.status, 0) << r.out;
   }
+  // The rides of `tracks` into a new home, one after another with no other option: made once per run and copied.
+  void rideAll(const std::vector<std::string>& tracks) {
+    std::string key = "export-rides";
+    for (const std::string& t : tracks) key += "-" + std::filesystem::path(t).stem().string();
+    ASSERT_TRUE(homeMadeOncePerRun(key, home_, [&tracks](const std::string& home) {
+      for (const std::string& t : tracks) {
+        if (runKelvo("--home " + home + " --locale en_US ride --gpx " + t + " --every 100h ").status != 0) return false;
+      }
+      return true;
+    }));
+  }
 
   // Runs Debian's python on a script kept in the scratch directory.
   Result python(const std::string& script, const std::string& args) {
@@ -286,7 +297,7 @@ class ExportCommandTest : public ::testing::Test {
 
 // The demo ride's GPX, with or without the extensions, as xmllint, gpxpy and gpsbabel read it.
 void ExportCommandTest::expectDemoGpxReadBack(const char* flag) {
-  ride(kDemoRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kDemoRide}));
   SCOPED_TRACE(flag);
   const std::string gpx = exportFile(std::string("1 --format gpx") + flag, "demo.gpx");
   EXPECT_EQ(has(gpx, "<tavix:coordinateTable>"), *flag != 0);
@@ -306,7 +317,7 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointWithTav
 }
 
 TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointUnderAGermanLocaleAndAsKml) {
-  ride(kDemoRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kDemoRide}));
   exportFile("1 --format gpx --tavix", "demo.gpx");
   // A German locale changes nothing in a GPX: its numbers are the schema's.
   const std::string german = exportFile("1 --format gpx --tavix", "demo-de.gpx", "de_DE");
@@ -323,7 +334,7 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointUnderAG
 }
 
 TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointOnStandardOutput) {
-  ride(kDemoRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kDemoRide}));
   exportFile("1 --format gpx --tavix", "demo.gpx");
   // Without --out the bytes go to standard output.
   Result r = runKelvo("--home " + home_ + " export 1 --format gpx", Stderr::Drop);
@@ -340,7 +351,7 @@ TEST_F(ExportCommandTest, DemoRideAsGpxValidatesAndReadsBackPointForPointOnStand
 // The track is the stored path: every row at its own time (the first at the
 // ride's start), the last one included, a row the stop's flush repeats once.
 TEST_F(ExportCommandTest, DemoRideExportsEndWithTheLastStoredFix) {
-  ride(kDemoRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kDemoRide}));
   const std::vector<Row> rows = storedRows(1);
   ASSERT_GT(rows.size(), 100u);
   const Row& last = rows.back();
@@ -459,8 +470,7 @@ TEST_F(ExportCommandTest, PointsSharingASecondAndOnePointSegmentsGoOutAndComeBac
 
 // The demo ride's three CSV files under one locale, as python's csv reads them.
 void ExportCommandTest::expectCsvFilesUnderLocale(const char* name, char delimiter) {
-  ride(kDemoRide);
-  ride(kSmallRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kDemoRide, kSmallRide}));
   for (const char* kind : {"locations", "splits", "run"}) {
     SCOPED_TRACE(std::string(name) + " " + kind);
     const std::string file = std::string(name) + "-" + kind + ".csv";
@@ -487,8 +497,7 @@ TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocalesGerman) { expectCs
 
 // The ride named, and no other: its own row, a competitor's ride too, and no totals row.
 TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocalesHoldTheNamedRideAlone) {
-  ride(kDemoRide);
-  ride(kSmallRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kDemoRide, kSmallRide}));
   sqlExec(db(),
           "INSERT INTO competitor (competitorIconID, name, initials, share) VALUES (1, 'Ann', 'A', 0);"
           "UPDATE run SET competitorID=(SELECT MAX(competitorID) FROM competitor) WHERE runID=1");
@@ -504,8 +513,7 @@ TEST_F(ExportCommandTest, CsvFilesReadByPythonUnderBothLocalesHoldTheNamedRideAl
 
 // Two rides, the second a competitor's, whose route, notes, competitor and activity are named in hostile text.
 void ExportCommandTest::rideHostileNames() {
-  ride(kSmallRide);
-  ride(kSmallRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kSmallRide, kSmallRide}));
   std::string sqlText = kHostile;
   for (std::size_t at = sqlText.find('\''); at != std::string::npos; at = sqlText.find('\'', at + 2))
     sqlText.insert(at, "'");
@@ -568,7 +576,7 @@ TEST_F(ExportCommandTest, HostileNamesMakeWellFormedFilesCsv) {
 // Stored text that is not UTF-8 (a name cut inside a character, a row changed by hand) reaches the CSV
 // file as UTF-8, each stray byte as U+FFFD, as it reaches the GPX and KML files.
 TEST_F(ExportCommandTest, StoredTextThatIsNotUtf8MakesAUtf8Csv) {
-  ride(kSmallRide);
+  ASSERT_NO_FATAL_FAILURE(rideAll({kSmallRide}));
   sqlExec(db(),
           "INSERT INTO route (name, bmwEnabled, competitorsEnabled, officialEnabled, showMapIcons, showGraphsIcons, "
           "officialDistance, officialTime, useOfficialDistance) VALUES (CAST(X'636166C3' AS TEXT), 1, 1, 1, 1, 1, 0, "

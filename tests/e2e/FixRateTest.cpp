@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -35,17 +36,26 @@ std::ostream& operator<<(std::ostream& out, const Figures& f) {
 
 class Home {
  public:
-  explicit Home(const std::string& edition) : edition_(edition) {
-    // A rider's weight, so that the rides and imports have calories.
-    launched_ = !dir_.path().empty() && kelvo("launch").status == 0;
-    if (launched_) sqlExec(db(), ("UPDATE settings SET weight=" + std::to_string(kWeight)).c_str());
+  // A launched home of the edition with a rider's weight, so that the rides and imports have calories, and what
+  // `prepare` recorded on it: made once per run for the edition and `key`, and copied.
+  explicit Home(const std::string& edition, const std::string& key = "",
+                const std::function<bool(Home&)>& prepare = nullptr)
+      : edition_(edition) {
+    if (root_.empty()) return;
+    const auto make = [&edition, &prepare](const std::string& root) {
+      Home made(edition, At{root});
+      if (made.kelvo("launch").status != 0) return false;
+      sqlExec(made.db(), ("UPDATE settings SET weight=" + std::to_string(kWeight)).c_str());
+      return !::testing::Test::HasFailure() && (!prepare || prepare(made));
+    };
+    launched_ = homeMadeOncePerRun("fix-rate-home-" + edition + key, root_, make);
   }
   bool launched() const { return launched_; }
   Result kelvo(const std::string& args) const {
-    return runKelvo("--home " + dir_.path() + " --edition " + edition_ + " --locale fr_FR " + args);
+    return runKelvo("--home " + root_ + " --edition " + edition_ + " --locale fr_FR " + args);
   }
-  std::string path(const std::string& name) const { return dir_.path() + "/" + name; }
-  std::string db() const { return dir_.path() + "/Documents/Kelvo.db"; }
+  std::string path(const std::string& name) const { return root_ + "/" + name; }
+  std::string db() const { return root_ + "/Documents/Kelvo.db"; }
 
   // Rides or imports the file; the new run's ID, or 0 (with the failure added to the test's) when it failed.
   int record(const std::string& file, bool ride) {
@@ -78,8 +88,15 @@ class Home {
   }
 
  private:
+  // A home being made at a folder, to be copied.
+  struct At {
+    std::string root;
+  };
+  Home(const std::string& edition, const At& at) : edition_(edition), root_(at.root) {}
+
   std::string edition_;
   ScratchDir dir_{"kelvo-rates"};
+  std::string root_ = dir_.path();
   bool launched_ = false;
 };
 
@@ -101,22 +118,30 @@ TEST_P(FixRateTest, TheSamePathGivesTheSameFiguresAtEveryRate) {
   const std::string edition = std::get<0>(GetParam());
   const bool ride = std::get<1>(GetParam());
   const int hz = std::get<2>(GetParam());
-  Home home(edition);
-  ASSERT_TRUE(home.launched());
   const std::vector<PathLeg> path = editionPath(edition);
   struct Rate {
     int hz;
     bool fraction;
   } rates[] = {{1, true}, {hz, true}, {hz, false}};
+  const auto recordAt = [&](Home& home, const Rate& r) {
+    const std::string file = home.path("t" + std::to_string(r.hz) + (r.fraction ? "f" : "w") + ".gpx");
+    EXPECT_TRUE(writeTrack(file, pathFixes(path, r.hz), r.fraction));
+    const int runID = home.record(file, ride);
+    // The run's screen stores an import's fastest speed.
+    if (runID > 0 && !ride) home.figures(runID, true);
+    return runID;
+  };
+  // The 1 Hz run, the same for every rate, is recorded once per run: run 1 of the copied home.
+  Home home(edition, ride ? "-ridden-at-1Hz" : "-imported-at-1Hz",
+            [&](Home& made) { return recordAt(made, rates[0]) == 1; });
+  ASSERT_TRUE(home.launched());
   Figures base;
   for (const Rate& r : rates) {
     SCOPED_TRACE(::testing::Message() << edition << (ride ? " ride " : " import ") << r.hz << " Hz"
                                       << (r.fraction ? " in fractions of a second" : " in whole seconds"));
-    const std::string file = home.path("t" + std::to_string(r.hz) + (r.fraction ? "f" : "w") + ".gpx");
-    ASSERT_TRUE(writeTrack(file, pathFixes(path, r.hz), r.fraction));
-    const int runID = home.record(file, ride);
+    const int runID = r.hz == 1 ? 1 : recordAt(home, r);
     ASSERT_GT(runID, 0);
-    const Figures f = home.figures(runID, !ride);
+    const Figures f = home.figures(runID);
     if (r.hz == 1) {
       base = f;
       // The 1 Hz figures are the path's.
@@ -205,26 +230,31 @@ TEST_P(FixesOfOneSecondClimbTest, ImportsKeepTheClimbInTheirCalories) {
   const std::string edition = std::get<0>(GetParam());
   const double climb = std::get<1>(GetParam()) ? 0.3 : -0.3;
   const bool fraction = std::get<2>(GetParam());
-  Home home(edition);
-  ASSERT_TRUE(home.launched());
   const double v = editionPath(edition)[1].speed;
-  // A descent is compared with its own first import only.
-  double level = 0;
-  if (climb > 0) {
-    const std::string levelFile = home.path("level.gpx");
-    ASSERT_TRUE(writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true));
-    level = home.figures(home.record(levelFile, false)).calories;
-  }
-  const auto climbFile = [&](bool inFractions) {
+  const auto climbFile = [&](const Home& home, bool inFractions) {
     const std::string file = home.path(inFractions ? "climb-f.gpx" : "climb-w.gpx");
     EXPECT_TRUE(writeTrack(file, pathFixes({{60, v, 0}, {120, v, climb}}, 5), inFractions));
     return file;
   };
+  // What the cases of a climb share is imported once per run: the level path (run 1) before a climb, then the
+  // climb in fractions of a second.
+  Home home(edition, climb > 0 ? "-level-and-up-at-5Hz" : "-down-at-5Hz", [&](Home& made) {
+    if (climb > 0) {
+      const std::string levelFile = made.path("level.gpx");
+      if (!writeTrack(levelFile, pathFixes({{180, v, 0}}, 5), true) || made.record(levelFile, false) != 1) return false;
+    }
+    return made.record(climbFile(made, true), false) > 0;
+  });
+  ASSERT_TRUE(home.launched());
+  // A descent is compared with its own first import only.
+  double level = 0;
+  if (climb > 0) level = home.figures(1).calories;
+  const int inFractions = climb > 0 ? 2 : 1;
   std::vector<double> calories;
-  if (!fraction) calories.push_back(home.figures(home.record(climbFile(true), false)).calories);
+  if (!fraction) calories.push_back(home.figures(inFractions).calories);
   SCOPED_TRACE(::testing::Message() << climb << " m/s"
                                     << (fraction ? " in fractions of a second" : " in whole seconds"));
-  const int runID = home.record(climbFile(fraction), false);
+  const int runID = fraction ? inFractions : home.record(climbFile(home, false), false);
   ASSERT_GT(runID, 0);
   calories.push_back(home.figures(runID).calories);
   const std::string out = home.path("out.gpx");
@@ -314,17 +344,18 @@ class PauseInAGapTest : public ::testing::TestWithParam<std::tuple<const char*, 
 TEST_P(PauseInAGapTest, CountsNoDistanceCoveredWhilePaused) {
   const bool replay = std::get<1>(GetParam());
   const Pause& p = std::get<2>(GetParam());
-  Home home(std::get<0>(GetParam()));
-  ASSERT_TRUE(home.launched());
   std::vector<TrackFix> fixes;
   for (const TrackFix& f : pathFixes({{1200, 5, 0}}, 1))
     if (f.t <= 300 || f.t >= 900) fixes.push_back(f);
+  // The track, and for a replay the ride through it (run 1), are made once per run.
+  Home home(std::get<0>(GetParam()), replay ? "-gap-ridden" : "-gap", [&](Home& made) {
+    return writeTrack(made.path("gap.gpx"), fixes, false) && (!replay || made.record(made.path("gap.gpx"), true) == 1);
+  });
+  ASSERT_TRUE(home.launched());
   const std::string file = home.path("gap.gpx");
-  ASSERT_TRUE(writeTrack(file, fixes, false));
   int whole = 0;
   if (replay) {
-    whole = home.record(file, true);
-    ASSERT_GT(whole, 0);
+    whole = 1;
     EXPECT_NEAR(home.figures(whole).distance, 6000, 1) << "ridden through";
   }
   const Result r = home.kelvo((replay ? "replay --run " + std::to_string(whole) : "ride --gpx " + file) +

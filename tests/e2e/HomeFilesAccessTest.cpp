@@ -87,9 +87,12 @@ TEST_P(HomeFilesAccessTest, TheCommandThatMeetsItSaysWhichFileAndWhy) {
   ASSERT_FALSE(dir.path().empty());
   const std::string home = dir.path() + "/home", db = home + "/Documents/Kelvo.db";
   // A new home's defaults, with a ride stored: its launches leave the settings, the device's identifier and a
-  // queued request.
-  ASSERT_EQ(runKelvo("--home " + home + " ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
-  ASSERT_EQ(runKelvo("--home " + home + " launch", Stderr::Drop).status, 0);
+  // queued request. Made once per run and copied: two sanitized launches were half of a case's time.
+  const auto makeHome = [](const std::string& at) {
+    return runKelvo("--home " + at + " ride --gpx " + kTrack + " --every 0", Stderr::Drop).status == 0 &&
+           runKelvo("--home " + at + " launch", Stderr::Drop).status == 0;
+  };
+  ASSERT_TRUE(homeMadeOncePerRun("home-files-access-home", home, makeHome));
   if (c.file == "Documents/Kelvo.db-journal") leaveHotJournal(db);
   // Where installed voices go, made by the first install, and where a file imported is copied, by the first import.
   fs::create_directories(home + "/Documents/Voices");

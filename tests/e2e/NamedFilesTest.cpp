@@ -130,9 +130,14 @@ class NamedFilesTest : public ::testing::Test {
   Result kelvo(const std::string& args, Stderr err = Stderr::Merge) const {
     return runKelvo("--home " + home_ + " --now " + now_ + " " + args, err);
   }
-  // A home with ride 1 stored, and a voice to speak with.
+  // A home with ride 1 stored, and a voice to speak with. The home is made once per run and copied, rather than
+  // ridden again by every case.
   void storeARide() {
-    ASSERT_EQ(kelvo("ride --gpx " + kTrack + " --every 0", Stderr::Drop).status, 0);
+    const auto ride = [this](const std::string& home) {
+      return runKelvo("--home " + home + " --now " + now_ + " ride --gpx " + kTrack + " --every 0", Stderr::Drop)
+                 .status == 0;
+    };
+    ASSERT_TRUE(homeMadeOncePerRun("named-files-home", home_, ride));
     ASSERT_EQ(makeTestVoice(voices_ + "/Kit", "--name Kit --diphone 1 --language-id enu"), 0);
   }
   std::vector<Writer> writers() const { return writersWith(voices_); }
