@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,7 +148,9 @@ struct Group {
   std::uint32_t number = 0;  // 1-based index in the section
   const std::uint8_t* key = nullptr;
   std::uint8_t keyLength = 0;
-  std::vector<std::vector<Element>> parts;  // without the ending 0
+  std::vector<std::span<const Element>> parts;  // without the ending 0, over elements
+  std::vector<Element> elements;
+  std::vector<std::uint8_t> keyBytes;
 };
 
 bool sameElement(const Element& a, const Element& b) {
@@ -184,12 +188,42 @@ struct Parser {
   std::uint32_t workUsed = 0;
   int markerCount = 0;
 
-  // Reads group `index` (0-based) into the work buffer. 0, -1 (no room) or -2 (malformed).
-  int loadGroup(std::uint32_t index, Group* g) {
-    std::uint32_t pos = ruleSection, size = 0, number = 0;
-    for (std::uint32_t i = 0;; ++i) {
+  // A run loads every group at every position, and the sub-rules again within: each group is read and decoded
+  // once per run, then served from here, with the work buffer's room and the stream's place kept as reading
+  // it again would leave them.
+  struct Loaded {
+    std::uint32_t start = 0, end = 0;  // the group's place in the stream
+    Group group;
+  };
+  std::vector<std::unique_ptr<Loaded>> loaded = {};  // by index, empty until read
+  std::vector<std::uint32_t> starts = {};            // where the groups read so far begin
+  bool streamBehind = false;                         // the last load was served without moving the stream
+  std::uint32_t streamAt = 0;                        // where it would stand then
+
+  // Group `index` (0-based), its body counted in the work buffer. 0, -1 (no room) or -2 (malformed).
+  int loadGroup(std::uint32_t index, const Group** g) {
+    if (index < loaded.size() && loaded[index]) {
+      const Loaded& l = *loaded[index];
+      streamBehind = true;
+      const std::uint32_t body = l.end - l.start - 8;
+      if (body > workSize - workUsed) {
+        streamAt = l.start + 8;
+        return AO_NO_MEMORY;
+      }
+      workUsed += body;
+      streamAt = l.end;
+      *g = &l.group;
+      return 0;
+    }
+    streamBehind = false;
+    // The groups before it whose places are known need not be walked again.
+    std::uint32_t first = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(starts.size()));
+    if (first > 0) --first;
+    std::uint32_t pos = first < starts.size() ? starts[first] : ruleSection, size = 0, number = 0;
+    for (std::uint32_t i = first;; ++i) {
       if (!seekTo(stream, pos) || !readU32(stream, &size)) return AO_BAD_INPUT;
       if (size < 8) return AO_BAD_INPUT;
+      if (i == starts.size()) starts.push_back(pos);
       if (i == index) break;
       pos += size;
     }
@@ -200,9 +234,13 @@ struct Parser {
     if (BB_dbRead(b, 1, static_cast<std::int32_t>(body), stream) != static_cast<std::int32_t>(body))
       return AO_BAD_INPUT;
     workUsed += body;
+    auto l = std::make_unique<Loaded>();
+    l->start = pos;
+    l->end = pos + size;
+    Group* group = &l->group;
     const std::uint8_t* p = b;
     const std::uint8_t* end = b + body;
-    g->number = index + 1;
+    group->number = index + 1;
     auto u32 = [&](std::uint32_t* v) {
       if (end - p < 4) return false;
       std::memcpy(v, p, 4);
@@ -214,27 +252,39 @@ struct Parser {
     if (!u32(&word)) return AO_BAD_INPUT;
     if (word == 0xFFFFFFFF) {
       if (p >= end) return AO_BAD_INPUT;
-      g->keyLength = *p++;
-      if (end - p < g->keyLength) return AO_BAD_INPUT;
-      g->key = g->keyLength ? p : nullptr;
-      p += g->keyLength;
+      group->keyLength = *p++;
+      if (end - p < group->keyLength) return AO_BAD_INPUT;
+      group->keyBytes.assign(p, p + group->keyLength);
+      group->key = group->keyLength ? group->keyBytes.data() : nullptr;
+      p += group->keyLength;
       if (!u32(&word)) return AO_BAD_INPUT;
     }
     if (word == 0) return AO_BAD_INPUT;
     std::uint32_t count = 0;
     if (!u32(&count)) return AO_BAD_INPUT;
+    // An element takes three bytes at the least.
+    group->elements.reserve(static_cast<std::size_t>(end - p) / 3);
+    std::vector<std::size_t> partEnds;
     for (std::uint32_t k = 1; k < count; ++k) {
-      std::vector<Element> part;
       for (;;) {
         Element e;
         const std::int32_t n = decode(p, end, &e);
         if (n == 0) return AO_BAD_INPUT;
         p += n;
         if (e.kind == 0 && n == 1) break;
-        part.push_back(e);
+        group->elements.push_back(e);
       }
-      g->parts.push_back(std::move(part));
+      partEnds.push_back(group->elements.size());
     }
+    std::size_t from = 0;
+    group->parts.reserve(partEnds.size());
+    for (const std::size_t to : partEnds) {
+      group->parts.emplace_back(group->elements.data() + from, to - from);
+      from = to;
+    }
+    if (loaded.size() <= index) loaded.resize(index + 1);
+    *g = group;
+    loaded[index] = std::move(l);
     return 0;
   }
 
@@ -289,7 +339,7 @@ struct Parser {
   // Matches elements [first, last) from *pos, moving by step; the stretches of marking elements go
   // into span. 1 matched (*pos after the last element), 0 not (*failAt the failing element), negative
   // on failure.
-  int AO_doRule(const std::vector<Element>& elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
+  int AO_doRule(std::span<const Element> elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
                 int depth, Span* span, std::size_t* failAt) {
     std::int32_t p = *pos;
     for (std::size_t i = first; i < last; ++i) {
@@ -302,11 +352,11 @@ struct Parser {
         // A repeated group runs again from where it ended for as long as it applies and moves on.
         for (bool again = e.value >= 1 && e.value <= groupCount; again;) {
           const std::uint32_t saved = workUsed;
-          Group sub;
+          const Group* sub = nullptr;
           const int r = loadGroup(e.value - 1u, &sub);
           if (r < 0) return r;
           const std::int32_t from = p;
-          const int once = AO_doPart(sub, &p, step, depth + 1);
+          const int once = AO_doPart(*sub, &p, step, depth + 1);
           workUsed = saved;
           if (once < 0) return once;
           applied += once;
@@ -349,15 +399,17 @@ struct Parser {
   int AO_doPart(const Group& g, std::int32_t* pos, int step, int depth) {
     if (depth > kMaxDepth) return 0;
     std::size_t failedAt = kNoFailure;
-    const std::vector<Element>* previous = nullptr;
+    std::span<const Element> previous;
+    bool anyPrevious = false;
     for (const auto& part : g.parts) {
       // A part that repeats the start of the one before cannot get past the element where that one failed.
       std::size_t shared = 0;
-      if (previous) {
-        while (shared < part.size() && shared < previous->size() && sameElement(part[shared], (*previous)[shared]))
+      if (anyPrevious) {
+        while (shared < part.size() && shared < previous.size() && sameElement(part[shared], previous[shared]))
           ++shared;
       }
-      previous = &part;
+      previous = part;
+      anyPrevious = true;
       if (failedAt != kNoFailure && failedAt < shared) continue;
       // The sub-rules of a part that fails leave no record.
       AO_SubMatchLog* log = layer->subMatches;
@@ -583,15 +635,15 @@ int AO_doFiles(Parser& P, AO_TextLayer* layer, std::int32_t length, int step) {
     bool applied = false;
     for (std::uint32_t g = 0; g < P.groupCount && !applied; ++g) {
       P.workUsed = 0;
-      Group group;
+      const Group* group = nullptr;
       const int r = P.loadGroup(g, &group);
       if (r < 0) {
         result = r;
         break;
       }
-      if (!P.AO_checkKey(group, pos)) continue;
+      if (!P.AO_checkKey(*group, pos)) continue;
       for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
-      const int ran = P.AO_doPart(group, &pos, step, 0);
+      const int ran = P.AO_doPart(*group, &pos, step, 0);
       if (ran < 0) {
         result = ran;
         break;
@@ -664,6 +716,7 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
   const int step = layer->direction & 0x80 ? -1 : 1;
   P.runStep = step;
   const int result = AO_doFiles(P, layer, length, step);
+  if (P.streamBehind) seekTo(stream, P.streamAt);
   X_FIFO_free(arena, P.work);
   return result;
 }
