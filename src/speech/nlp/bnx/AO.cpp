@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -150,7 +151,6 @@ struct Group {
   std::uint8_t keyLength = 0;
   std::vector<std::span<const Element>> parts;  // without the ending 0, over elements
   std::vector<Element> elements;
-  std::vector<std::uint8_t> keyBytes;
 };
 
 bool sameElement(const Element& a, const Element& b) {
@@ -175,6 +175,76 @@ struct Span {
   }
 };
 
+// A rule group as decoded from its body. The decoding depends on the body's bytes alone, so a group read again,
+// in another run over the same rules, is decoded once.
+struct DecodedGroup {
+  std::uint32_t start = 0;  // the group's place in the stream
+  bool swap = false;
+  std::vector<std::uint8_t> bytes;  // its body, which the key points into
+  Group group;
+
+  bool same(std::uint32_t at, bool swapped, const std::uint8_t* body, std::uint32_t size) const {
+    return start == at && swap == swapped && bytes.size() == size && std::memcmp(bytes.data(), body, size) == 0;
+  }
+
+  // 0, or -2 (malformed).
+  int read(std::uint32_t index, std::uint32_t at, bool swapped, const std::uint8_t* body, std::uint32_t size) {
+    start = at;
+    swap = swapped;
+    bytes.assign(body, body + size);
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* end = p + size;
+    group.number = index + 1;
+    auto u32 = [&](std::uint32_t* v) {
+      if (end - p < 4) return false;
+      std::memcpy(v, p, 4);
+      if (swap) BB_swab4(v);
+      p += 4;
+      return true;
+    };
+    std::uint32_t word = 0;
+    if (!u32(&word)) return AO_BAD_INPUT;
+    if (word == 0xFFFFFFFF) {
+      if (p >= end) return AO_BAD_INPUT;
+      group.keyLength = *p++;
+      if (end - p < group.keyLength) return AO_BAD_INPUT;
+      group.key = group.keyLength ? p : nullptr;
+      p += group.keyLength;
+      if (!u32(&word)) return AO_BAD_INPUT;
+    }
+    if (word == 0) return AO_BAD_INPUT;
+    std::uint32_t count = 0;
+    if (!u32(&count)) return AO_BAD_INPUT;
+    std::vector<std::size_t> partEnds;
+    for (std::uint32_t k = 1; k < count; ++k) {
+      for (;;) {
+        Element e;
+        const std::int32_t n = decode(p, end, &e);
+        if (n == 0) return AO_BAD_INPUT;
+        p += n;
+        if (e.kind == 0 && n == 1) break;
+        group.elements.push_back(e);
+      }
+      partEnds.push_back(group.elements.size());
+    }
+    std::size_t from = 0;
+    group.parts.reserve(partEnds.size());
+    for (const std::size_t to : partEnds) {
+      group.parts.emplace_back(group.elements.data() + from, to - from);
+      from = to;
+    }
+    return 0;
+  }
+};
+
+// The groups this thread decoded, by stream and index; an entry serves only a body of the same bytes.
+std::map<std::pair<const BB_DbHndlTag*, std::uint32_t>, std::shared_ptr<const DecodedGroup>>& decodedGroups() {
+  thread_local std::map<std::pair<const BB_DbHndlTag*, std::uint32_t>, std::shared_ptr<const DecodedGroup>> groups;
+  // Rules of many voices come and go: those of the voices in use are soon decoded again.
+  if (groups.size() > 4096) groups.clear();
+  return groups;
+}
+
 struct Parser {
   X_FIFO* arena;
   AO_TextLayer* layer;
@@ -188,30 +258,26 @@ struct Parser {
   std::uint32_t workUsed = 0;
   int markerCount = 0;
 
-  // A run loads every group at every position, and the sub-rules again within: each group is read and decoded
-  // once per run, then served from here, with the work buffer's room and the stream's place kept as reading
-  // it again would leave them.
-  struct Loaded {
-    std::uint32_t start = 0, end = 0;  // the group's place in the stream
-    Group group;
-  };
-  std::vector<std::unique_ptr<Loaded>> loaded = {};  // by index, empty until read
-  std::vector<std::uint32_t> starts = {};            // where the groups read so far begin
-  bool streamBehind = false;                         // the last load was served without moving the stream
-  std::uint32_t streamAt = 0;                        // where it would stand then
+  // A run loads every group at every position, and the sub-rules again within: each group is read once per
+  // run, then served from here, with the work buffer's room and the stream's place kept as reading it again
+  // would leave them.
+  std::vector<std::shared_ptr<const DecodedGroup>> loaded = {};  // by index, empty until read
+  std::vector<std::uint32_t> starts = {};                        // where the groups read so far begin
+  bool streamBehind = false;                                     // the last load was served without moving the stream
+  std::uint32_t streamAt = 0;                                    // where it would stand then
 
   // Group `index` (0-based), its body counted in the work buffer. 0, -1 (no room) or -2 (malformed).
   int loadGroup(std::uint32_t index, const Group** g) {
     if (index < loaded.size() && loaded[index]) {
-      const Loaded& l = *loaded[index];
+      const DecodedGroup& l = *loaded[index];
       streamBehind = true;
-      const std::uint32_t body = l.end - l.start - 8;
+      const auto body = static_cast<std::uint32_t>(l.bytes.size());
       if (body > workSize - workUsed) {
         streamAt = l.start + 8;
         return AO_NO_MEMORY;
       }
       workUsed += body;
-      streamAt = l.end;
+      streamAt = l.start + 8 + body;
       *g = &l.group;
       return 0;
     }
@@ -234,57 +300,16 @@ struct Parser {
     if (BB_dbRead(b, 1, static_cast<std::int32_t>(body), stream) != static_cast<std::int32_t>(body))
       return AO_BAD_INPUT;
     workUsed += body;
-    auto l = std::make_unique<Loaded>();
-    l->start = pos;
-    l->end = pos + size;
-    Group* group = &l->group;
-    const std::uint8_t* p = b;
-    const std::uint8_t* end = b + body;
-    group->number = index + 1;
-    auto u32 = [&](std::uint32_t* v) {
-      if (end - p < 4) return false;
-      std::memcpy(v, p, 4);
-      if (stream->swap) BB_swab4(v);
-      p += 4;
-      return true;
-    };
-    std::uint32_t word = 0;
-    if (!u32(&word)) return AO_BAD_INPUT;
-    if (word == 0xFFFFFFFF) {
-      if (p >= end) return AO_BAD_INPUT;
-      group->keyLength = *p++;
-      if (end - p < group->keyLength) return AO_BAD_INPUT;
-      group->keyBytes.assign(p, p + group->keyLength);
-      group->key = group->keyLength ? group->keyBytes.data() : nullptr;
-      p += group->keyLength;
-      if (!u32(&word)) return AO_BAD_INPUT;
-    }
-    if (word == 0) return AO_BAD_INPUT;
-    std::uint32_t count = 0;
-    if (!u32(&count)) return AO_BAD_INPUT;
-    // An element takes three bytes at the least.
-    group->elements.reserve(static_cast<std::size_t>(end - p) / 3);
-    std::vector<std::size_t> partEnds;
-    for (std::uint32_t k = 1; k < count; ++k) {
-      for (;;) {
-        Element e;
-        const std::int32_t n = decode(p, end, &e);
-        if (n == 0) return AO_BAD_INPUT;
-        p += n;
-        if (e.kind == 0 && n == 1) break;
-        group->elements.push_back(e);
-      }
-      partEnds.push_back(group->elements.size());
-    }
-    std::size_t from = 0;
-    group->parts.reserve(partEnds.size());
-    for (const std::size_t to : partEnds) {
-      group->parts.emplace_back(group->elements.data() + from, to - from);
-      from = to;
+    std::shared_ptr<const DecodedGroup>& known = decodedGroups()[{stream, index}];
+    if (!known || !known->same(pos, stream->swap, b, body)) {
+      auto decoded = std::make_shared<DecodedGroup>();
+      const int r = decoded->read(index, pos, stream->swap, b, body);
+      if (r < 0) return r;
+      known = std::move(decoded);
     }
     if (loaded.size() <= index) loaded.resize(index + 1);
-    *g = group;
-    loaded[index] = std::move(l);
+    loaded[index] = known;
+    *g = &known->group;
     return 0;
   }
 
