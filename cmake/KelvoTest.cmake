@@ -111,10 +111,17 @@ function(kelvo_lib_test name)
   endif()
   # The suite's heaviest tests (KELVO_APART_TESTS) run as entries of their own: in a shard they made it
   # several times longer than the others, and ctest spreads them over the cores.
+  # An item ENTRY=FILTER runs the tests of a gtest filter as one entry: tests that make the same costly thing
+  # make it once in their process, and gtest still names each one that fails.
   foreach(test ${KELVO_APART_TESTS})
+    set(entry ${test})
+    if(test MATCHES "^([^=]+)=(.+)$")
+      set(entry ${CMAKE_MATCH_1})
+      set(test ${CMAKE_MATCH_2})
+    endif()
     list(APPEND excluded ${test})
-    add_test(NAME ${name}_${test} COMMAND ${KELVO_CPU_TIME} ${name}_${test} -- $<TARGET_FILE:${name}> --gtest_filter=${test} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}_${test} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
+    add_test(NAME ${name}_${entry} COMMAND ${KELVO_CPU_TIME} ${name}_${entry} -- $<TARGET_FILE:${name}> --gtest_filter=${test} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name}_${entry} PROPERTIES LABELS ${KELVO_TEST_LABEL} ${KELVO_TEST_PROPERTIES})
   endforeach()
   set(filter)
   if(excluded)

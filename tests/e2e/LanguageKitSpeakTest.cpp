@@ -115,13 +115,17 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
   const std::string folder = voices_ + "/" + code;
   ASSERT_EQ(makeTestVoice(folder, "--name " + code + " --diphone 1 --language-id " + code), 0) << code;
 
+  // The voice's text analysis, opened once for every text below.
   std::string why;
-  EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, "14:05", &why)), GetParam().keys) << why;
+  kit::KitAnalysis analysis;
+  ASSERT_TRUE(analysis.open(folder + "/" + code + ".ini", &why)) << why;
+  auto voiceKeys = [&analysis](const std::string& text) { return keysOnly(analysis.words(text)); };
+  EXPECT_EQ(voiceKeys("14:05"), GetParam().keys) << why;
   EXPECT_GT(speak("14:05.", "time"), 0.2);
 
   // Dictionary keys and the readers' pauses only: no digit spelled for want of a key.
   auto expectDictionaryWords = [&](const std::string& text) {
-    const std::string keys = keysOnly(kit::voiceKeys(folder, code, text, &why));
+    const std::string keys = voiceKeys(text);
     EXPECT_TRUE(has(keys, "P#")) << code << " " << text << ": " << why;
     for (const std::string& key : speech::kit::blankWords(keys)) {
       EXPECT_TRUE(key.rfind("P#", 0) == 0 || key == "~") << code << " " << text << ": " << keys;
@@ -155,16 +159,12 @@ TEST_P(LanguageKitSpeakTest, SpeaksItsTimeNumbersAndTags) {
 
   // French writes a time 12h30 too: read as 12:30.
   if (kit::kitWritesHourH(*language)) {
-    EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, "12h30", &why)),
-              keysOnly(kit::voiceKeys(folder, code, "12:30", &why)))
-        << why;
+    EXPECT_EQ(voiceKeys("12h30"), voiceKeys("12:30")) << why;
   }
   // A whole number written with the language's grouping is read as the number.
   for (const char* number : {"1234", "1234567", "12345678"}) {
     const std::string grouped = kit::kitGroupedNumber(*language, number);
-    EXPECT_EQ(keysOnly(kit::voiceKeys(folder, code, grouped, &why)),
-              keysOnly(kit::voiceKeys(folder, code, number, &why)))
-        << code << " " << grouped << ": " << why;
+    EXPECT_EQ(voiceKeys(grouped), voiceKeys(number)) << code << " " << grouped << ": " << why;
   }
   EXPECT_GT(speak(language->english ? "1100, $12.50, 3/14/2015, 555-1234." : "1100, 14.3.2015, 555-1234.", "forms"),
             0.5);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,8 @@ struct Group {
   std::uint32_t number = 0;  // 1-based index in the section
   const std::uint8_t* key = nullptr;
   std::uint8_t keyLength = 0;
-  std::vector<std::vector<Element>> parts;  // without the ending 0
+  std::vector<std::span<const Element>> parts;  // without the ending 0, over elements
+  std::vector<Element> elements;
 };
 
 bool sameElement(const Element& a, const Element& b) {
@@ -171,6 +175,76 @@ struct Span {
   }
 };
 
+// A rule group as decoded from its body. The decoding depends on the body's bytes alone, so a group read again,
+// in another run over the same rules, is decoded once.
+struct DecodedGroup {
+  std::uint32_t start = 0;  // the group's place in the stream
+  bool swap = false;
+  std::vector<std::uint8_t> bytes;  // its body, which the key points into
+  Group group;
+
+  bool same(std::uint32_t at, bool swapped, const std::uint8_t* body, std::uint32_t size) const {
+    return start == at && swap == swapped && bytes.size() == size && std::memcmp(bytes.data(), body, size) == 0;
+  }
+
+  // 0, or -2 (malformed).
+  int read(std::uint32_t index, std::uint32_t at, bool swapped, const std::uint8_t* body, std::uint32_t size) {
+    start = at;
+    swap = swapped;
+    bytes.assign(body, body + size);
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* end = p + size;
+    group.number = index + 1;
+    auto u32 = [&](std::uint32_t* v) {
+      if (end - p < 4) return false;
+      std::memcpy(v, p, 4);
+      if (swap) BB_swab4(v);
+      p += 4;
+      return true;
+    };
+    std::uint32_t word = 0;
+    if (!u32(&word)) return AO_BAD_INPUT;
+    if (word == 0xFFFFFFFF) {
+      if (p >= end) return AO_BAD_INPUT;
+      group.keyLength = *p++;
+      if (end - p < group.keyLength) return AO_BAD_INPUT;
+      group.key = group.keyLength ? p : nullptr;
+      p += group.keyLength;
+      if (!u32(&word)) return AO_BAD_INPUT;
+    }
+    if (word == 0) return AO_BAD_INPUT;
+    std::uint32_t count = 0;
+    if (!u32(&count)) return AO_BAD_INPUT;
+    std::vector<std::size_t> partEnds;
+    for (std::uint32_t k = 1; k < count; ++k) {
+      for (;;) {
+        Element e;
+        const std::int32_t n = decode(p, end, &e);
+        if (n == 0) return AO_BAD_INPUT;
+        p += n;
+        if (e.kind == 0 && n == 1) break;
+        group.elements.push_back(e);
+      }
+      partEnds.push_back(group.elements.size());
+    }
+    std::size_t from = 0;
+    group.parts.reserve(partEnds.size());
+    for (const std::size_t to : partEnds) {
+      group.parts.emplace_back(group.elements.data() + from, to - from);
+      from = to;
+    }
+    return 0;
+  }
+};
+
+// The groups this thread decoded, by stream and index; an entry serves only a body of the same bytes.
+std::map<std::pair<const BB_DbHndlTag*, std::uint32_t>, std::shared_ptr<const DecodedGroup>>& decodedGroups() {
+  thread_local std::map<std::pair<const BB_DbHndlTag*, std::uint32_t>, std::shared_ptr<const DecodedGroup>> groups;
+  // Rules of many voices come and go: those of the voices in use are soon decoded again.
+  if (groups.size() > 4096) groups.clear();
+  return groups;
+}
+
 struct Parser {
   X_FIFO* arena;
   AO_TextLayer* layer;
@@ -184,12 +258,38 @@ struct Parser {
   std::uint32_t workUsed = 0;
   int markerCount = 0;
 
-  // Reads group `index` (0-based) into the work buffer. 0, -1 (no room) or -2 (malformed).
-  int loadGroup(std::uint32_t index, Group* g) {
-    std::uint32_t pos = ruleSection, size = 0, number = 0;
-    for (std::uint32_t i = 0;; ++i) {
+  // A run loads every group at every position, and the sub-rules again within: each group is read once per
+  // run, then served from here, with the work buffer's room and the stream's place kept as reading it again
+  // would leave them.
+  std::vector<std::shared_ptr<const DecodedGroup>> loaded = {};  // by index, empty until read
+  std::vector<std::uint32_t> starts = {};                        // where the groups read so far begin
+  bool streamBehind = false;                                     // the last load was served without moving the stream
+  std::uint32_t streamAt = 0;                                    // where it would stand then
+
+  // Group `index` (0-based), its body counted in the work buffer. 0, -1 (no room) or -2 (malformed).
+  int loadGroup(std::uint32_t index, const Group** g) {
+    if (index < loaded.size() && loaded[index]) {
+      const DecodedGroup& l = *loaded[index];
+      streamBehind = true;
+      const auto body = static_cast<std::uint32_t>(l.bytes.size());
+      if (body > workSize - workUsed) {
+        streamAt = l.start + 8;
+        return AO_NO_MEMORY;
+      }
+      workUsed += body;
+      streamAt = l.start + 8 + body;
+      *g = &l.group;
+      return 0;
+    }
+    streamBehind = false;
+    // The groups before it whose places are known need not be walked again.
+    std::uint32_t first = std::min<std::uint32_t>(index, static_cast<std::uint32_t>(starts.size()));
+    if (first > 0) --first;
+    std::uint32_t pos = first < starts.size() ? starts[first] : ruleSection, size = 0, number = 0;
+    for (std::uint32_t i = first;; ++i) {
       if (!seekTo(stream, pos) || !readU32(stream, &size)) return AO_BAD_INPUT;
       if (size < 8) return AO_BAD_INPUT;
+      if (i == starts.size()) starts.push_back(pos);
       if (i == index) break;
       pos += size;
     }
@@ -200,41 +300,16 @@ struct Parser {
     if (BB_dbRead(b, 1, static_cast<std::int32_t>(body), stream) != static_cast<std::int32_t>(body))
       return AO_BAD_INPUT;
     workUsed += body;
-    const std::uint8_t* p = b;
-    const std::uint8_t* end = b + body;
-    g->number = index + 1;
-    auto u32 = [&](std::uint32_t* v) {
-      if (end - p < 4) return false;
-      std::memcpy(v, p, 4);
-      if (stream->swap) BB_swab4(v);
-      p += 4;
-      return true;
-    };
-    std::uint32_t word = 0;
-    if (!u32(&word)) return AO_BAD_INPUT;
-    if (word == 0xFFFFFFFF) {
-      if (p >= end) return AO_BAD_INPUT;
-      g->keyLength = *p++;
-      if (end - p < g->keyLength) return AO_BAD_INPUT;
-      g->key = g->keyLength ? p : nullptr;
-      p += g->keyLength;
-      if (!u32(&word)) return AO_BAD_INPUT;
+    std::shared_ptr<const DecodedGroup>& known = decodedGroups()[{stream, index}];
+    if (!known || !known->same(pos, stream->swap, b, body)) {
+      auto decoded = std::make_shared<DecodedGroup>();
+      const int r = decoded->read(index, pos, stream->swap, b, body);
+      if (r < 0) return r;
+      known = std::move(decoded);
     }
-    if (word == 0) return AO_BAD_INPUT;
-    std::uint32_t count = 0;
-    if (!u32(&count)) return AO_BAD_INPUT;
-    for (std::uint32_t k = 1; k < count; ++k) {
-      std::vector<Element> part;
-      for (;;) {
-        Element e;
-        const std::int32_t n = decode(p, end, &e);
-        if (n == 0) return AO_BAD_INPUT;
-        p += n;
-        if (e.kind == 0 && n == 1) break;
-        part.push_back(e);
-      }
-      g->parts.push_back(std::move(part));
-    }
+    if (loaded.size() <= index) loaded.resize(index + 1);
+    loaded[index] = known;
+    *g = &known->group;
     return 0;
   }
 
@@ -289,7 +364,7 @@ struct Parser {
   // Matches elements [first, last) from *pos, moving by step; the stretches of marking elements go
   // into span. 1 matched (*pos after the last element), 0 not (*failAt the failing element), negative
   // on failure.
-  int AO_doRule(const std::vector<Element>& elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
+  int AO_doRule(std::span<const Element> elements, std::size_t first, std::size_t last, std::int32_t* pos, int step,
                 int depth, Span* span, std::size_t* failAt) {
     std::int32_t p = *pos;
     for (std::size_t i = first; i < last; ++i) {
@@ -302,11 +377,11 @@ struct Parser {
         // A repeated group runs again from where it ended for as long as it applies and moves on.
         for (bool again = e.value >= 1 && e.value <= groupCount; again;) {
           const std::uint32_t saved = workUsed;
-          Group sub;
+          const Group* sub = nullptr;
           const int r = loadGroup(e.value - 1u, &sub);
           if (r < 0) return r;
           const std::int32_t from = p;
-          const int once = AO_doPart(sub, &p, step, depth + 1);
+          const int once = AO_doPart(*sub, &p, step, depth + 1);
           workUsed = saved;
           if (once < 0) return once;
           applied += once;
@@ -349,15 +424,17 @@ struct Parser {
   int AO_doPart(const Group& g, std::int32_t* pos, int step, int depth) {
     if (depth > kMaxDepth) return 0;
     std::size_t failedAt = kNoFailure;
-    const std::vector<Element>* previous = nullptr;
+    std::span<const Element> previous;
+    bool anyPrevious = false;
     for (const auto& part : g.parts) {
       // A part that repeats the start of the one before cannot get past the element where that one failed.
       std::size_t shared = 0;
-      if (previous) {
-        while (shared < part.size() && shared < previous->size() && sameElement(part[shared], (*previous)[shared]))
+      if (anyPrevious) {
+        while (shared < part.size() && shared < previous.size() && sameElement(part[shared], previous[shared]))
           ++shared;
       }
-      previous = &part;
+      previous = part;
+      anyPrevious = true;
       if (failedAt != kNoFailure && failedAt < shared) continue;
       // The sub-rules of a part that fails leave no record.
       AO_SubMatchLog* log = layer->subMatches;
@@ -583,15 +660,15 @@ int AO_doFiles(Parser& P, AO_TextLayer* layer, std::int32_t length, int step) {
     bool applied = false;
     for (std::uint32_t g = 0; g < P.groupCount && !applied; ++g) {
       P.workUsed = 0;
-      Group group;
+      const Group* group = nullptr;
       const int r = P.loadGroup(g, &group);
       if (r < 0) {
         result = r;
         break;
       }
-      if (!P.AO_checkKey(group, pos)) continue;
+      if (!P.AO_checkKey(*group, pos)) continue;
       for (int a = 0; a < P.markerCount; ++a) layer->markers[a][pos] = AO_NO_RULE;
-      const int ran = P.AO_doPart(group, &pos, step, 0);
+      const int ran = P.AO_doPart(*group, &pos, step, 0);
       if (ran < 0) {
         result = ran;
         break;
@@ -664,6 +741,7 @@ int AO_parser(X_FIFO* arena, AO_TextLayer* layer, BB_DbHndlTag* stream, std::int
   const int step = layer->direction & 0x80 ? -1 : 1;
   P.runStep = step;
   const int result = AO_doFiles(P, layer, length, step);
+  if (P.streamBehind) seekTo(stream, P.streamAt);
   X_FIFO_free(arena, P.work);
   return result;
 }
