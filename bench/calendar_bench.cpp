@@ -14,6 +14,7 @@
 // their square).
 //
 //   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--items every|new] [--kelvo PATH] [--runs N]
+//                  [--actions N,N] (0 opened, 1 Add All, 2 Remove All, 3 edit, 4 delete)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,11 @@ int countOf(const std::string& home, const char* sql) {
 }
 
 int gRuns = 3;
+std::vector<unsigned long> gActions;  // the actions timed, by their place in the table; empty: all
+
+bool timed(std::size_t action) {
+  return gActions.empty() || std::find(gActions.begin(), gActions.end(), action) != gActions.end();
+}
 
 // The processor seconds of the script on a fresh copy of `home`; -1 when it failed.
 double scriptCost(const std::string& scratch, const std::string& home, const std::string& script) {
@@ -184,7 +190,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
   std::vector<std::vector<std::vector<double>>> runs(actions.size(), std::vector<std::vector<double>>(rides.size()));
   for (int round = 0; round < gRuns; ++round)
     for (std::size_t a = 0; a < actions.size(); ++a)
-      for (std::size_t i = 0; i < rides.size(); ++i)
+      for (std::size_t i = 0; i < rides.size() && timed(a); ++i)
         runs[a][i].push_back(
             scriptCost(scratch, actions[a].synced ? homes[i] + "-synced" : homes[i], actions[a].script));
   for (const std::string& home : homes) {
@@ -195,6 +201,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
   for (unsigned long n : rides) std::printf(" %10lu", n);
   std::printf("   exponent   (processor s, median of %d, sizes in turn)\n", gRuns);
   for (std::size_t a = 0; a < actions.size(); ++a) {
+    if (!timed(a)) continue;
     std::vector<double> costs;
     for (const std::vector<double>& r : runs[a]) costs.push_back(median(r));
     std::printf("%-36s", actions[a].name);
@@ -227,6 +234,8 @@ int main(int argc, char** argv) {
       gEveryItem = std::strcmp(argv[++i], "new") != 0;
     else if (std::strcmp(argv[i], "--kelvo") == 0)
       gKelvo = argv[++i];
+    else if (std::strcmp(argv[i], "--actions") == 0)
+      gActions = numbers(argv[++i]);
     else if (std::strcmp(argv[i], "--runs") == 0)
       gRuns = std::atoi(argv[++i]);
   }
