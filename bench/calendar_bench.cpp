@@ -14,7 +14,7 @@
 // their square).
 //
 //   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--items every|new] [--kelvo PATH] [--runs N]
-//                  [--actions N,N] (0 opened, 1 Add All, 2 Remove All, 3 edit, 4 delete)
+//                  [--actions N,N] (0 opened, 1 Add All, 2 Remove All, 3 edit, 4 delete) [--offline]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,8 +72,13 @@ namespace fs = std::filesystem;
 
 std::string gKelvo;
 
+// With --offline no upload pass runs: the rides' queued map files, which no host of the bench takes, are not
+// tried again and again beside the calendar's own work.
+bool gOffline = false;
+
 std::vector<std::string> kelvoIn(const std::string& home, const std::vector<std::string>& args) {
   std::vector<std::string> all = {gKelvo, "--home", home, "--now", "2026-06-01T08:00:00Z"};
+  if (gOffline) all.emplace_back("--offline");
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }
@@ -223,7 +228,12 @@ int main(int argc, char** argv) {
   std::vector<unsigned long> rides = {1250, 5000};
   std::string only;
   gKelvo = benchhome::kelvoBesideBench();
-  for (int i = 1; i + 1 < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--offline") == 0) {
+      gOffline = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     if (std::strcmp(argv[i], "--mb") == 0)
       sizesMB = numbers(argv[++i]);
     else if (std::strcmp(argv[i], "--rides") == 0)
