@@ -72,8 +72,8 @@ namespace fs = std::filesystem;
 
 std::string gKelvo;
 
-// With --offline no upload pass runs: the rides' queued map files, which no host of the bench takes, are not
-// tried again and again beside the calendar's own work.
+// With --offline the commands queue and send no upload: the calendar's own work, without the rides' map files,
+// which no host of the bench takes, queued and tried again and again by the upload passes.
 bool gOffline = false;
 
 std::vector<std::string> kelvoIn(const std::string& home, const std::vector<std::string>& args) {
