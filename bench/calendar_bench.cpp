@@ -9,14 +9,17 @@
 // route, with every item the title and notes offer (the race against the route's best, median and worst, the
 // competitors, the splits, the map and GPX links, whose uploads each ride queues), or with a new home's items
 // (--items new): "Add All Rides Now", "Remove All Rides Now", an edit of a synced ride and its deletion, each
-// beside the screen opened with no action. Printed: processor seconds at both sizes and the exponent between
-// them (about 1 when the cost grows with the rides, 2 with their square).
+// beside the screen opened with no action. Printed: the median processor seconds of --runs (3) at each size,
+// the sizes run in turn, and the exponent between them (about 1 when the cost grows with the rides, 2 with
+// their square).
 //
 //   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--items every|new] [--kelvo PATH] [--runs N]
+//                  [--actions N,N] (0 opened, 1 Add All, 2 Remove All, 3 edit, 4 delete) [--offline]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +72,13 @@ namespace fs = std::filesystem;
 
 std::string gKelvo;
 
+// With --offline the commands queue and send no upload: the calendar's own work, without the rides' map files,
+// which no host of the bench takes, queued and tried again and again by the upload passes.
+bool gOffline = false;
+
 std::vector<std::string> kelvoIn(const std::string& home, const std::vector<std::string>& args) {
   std::vector<std::string> all = {gKelvo, "--home", home, "--now", "2026-06-01T08:00:00Z"};
+  if (gOffline) all.emplace_back("--offline");
   all.insert(all.end(), args.begin(), args.end());
   return all;
 }
@@ -119,21 +127,30 @@ int countOf(const std::string& home, const char* sql) {
   return value;
 }
 
-int gRuns = 1;
+int gRuns = 3;
+std::vector<unsigned long> gActions;  // the actions timed, by their place in the table; empty: all
 
-// The processor seconds of the script on a fresh copy of `home`, the least of --runs; -1 when one failed.
+bool timed(std::size_t action) {
+  return gActions.empty() || std::find(gActions.begin(), gActions.end(), action) != gActions.end();
+}
+
+// The processor seconds of the script on a fresh copy of `home`; -1 when it failed.
 double scriptCost(const std::string& scratch, const std::string& home, const std::string& script) {
-  double least = -1;
   const std::string copy = scratch + "/run-home";
-  for (int i = 0; i < gRuns; ++i) {
-    fs::remove_all(copy);
-    fs::copy(home, copy, fs::copy_options::recursive);
-    const double cpu = benchhome::run(kelvoIn(copy, {"script", script}));
-    if (cpu < 0) return -1;
-    if (least < 0 || cpu < least) least = cpu;
-  }
   fs::remove_all(copy);
-  return least;
+  fs::copy(home, copy, fs::copy_options::recursive);
+  const double cpu = benchhome::run(kelvoIn(copy, {"script", script}));
+  fs::remove_all(copy);
+  return cpu;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  for (double v : values)
+    if (v < 0) return -1;
+  std::sort(values.begin(), values.end());
+  const std::size_t m = values.size() / 2;
+  return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
 }
 
 void ridesBench(const std::string& scratch, const std::vector<unsigned long>& rides) {
@@ -158,10 +175,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
       {"a synced ride edited", true, script("edit.script", toRide + "row 0 0\nspin-date 60\nback\n")},
       {"a synced ride deleted", true, script("delete.script", toRide + "row 1 0\nalert 1\n")},
   };
-  std::printf("\n%-36s", gEveryItem ? "rides of one route, every item" : "rides of one route, new home's items");
-  for (unsigned long n : rides) std::printf(" %10lu", n);
-  std::printf("   exponent\n");
-  std::vector<std::vector<double>> costs(actions.size());
+  std::vector<std::string> homes;
   for (unsigned long n : rides) {
     const std::string home = scratch + "/rides-" + std::to_string(n), synced = home + "-synced";
     if (!makeRoutedHome(home, static_cast<int>(n), track)) {
@@ -175,17 +189,31 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
       std::fprintf(stderr, "calendar_bench: the sync of %lu rides did not give each an event\n", n);
       return;
     }
-    for (std::size_t a = 0; a < actions.size(); ++a)
-      costs[a].push_back(scriptCost(scratch, actions[a].synced ? synced : home, actions[a].script));
-    fs::remove_all(home);
-    fs::remove_all(synced);
+    homes.push_back(home);
   }
+  // The sizes in turn within each round, so that a machine busier at one moment weighs on both alike.
+  std::vector<std::vector<std::vector<double>>> runs(actions.size(), std::vector<std::vector<double>>(rides.size()));
+  for (int round = 0; round < gRuns; ++round)
+    for (std::size_t a = 0; a < actions.size(); ++a)
+      for (std::size_t i = 0; i < rides.size() && timed(a); ++i)
+        runs[a][i].push_back(
+            scriptCost(scratch, actions[a].synced ? homes[i] + "-synced" : homes[i], actions[a].script));
+  for (const std::string& home : homes) {
+    fs::remove_all(home);
+    fs::remove_all(home + "-synced");
+  }
+  std::printf("\n%-36s", gEveryItem ? "rides of one route, every item" : "rides of one route, new home's items");
+  for (unsigned long n : rides) std::printf(" %10lu", n);
+  std::printf("   exponent   (processor s, median of %d, sizes in turn)\n", gRuns);
   for (std::size_t a = 0; a < actions.size(); ++a) {
+    if (!timed(a)) continue;
+    std::vector<double> costs;
+    for (const std::vector<double>& r : runs[a]) costs.push_back(median(r));
     std::printf("%-36s", actions[a].name);
-    for (double c : costs[a]) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
-    const std::size_t last = costs[a].size() - 1;
-    if (last > 0 && costs[a][0] > 0 && costs[a][last] > 0) {
-      std::printf("   %5.2f", std::log(costs[a][last] / costs[a][0]) /
+    for (double c : costs) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
+    const std::size_t last = costs.size() - 1;
+    if (last > 0 && costs[0] > 0 && costs[last] > 0) {
+      std::printf("   %5.2f", std::log(costs[last] / costs[0]) /
                                   std::log(static_cast<double>(rides[last]) / static_cast<double>(rides[0])));
     }
     std::printf("\n");
@@ -200,7 +228,12 @@ int main(int argc, char** argv) {
   std::vector<unsigned long> rides = {1250, 5000};
   std::string only;
   gKelvo = benchhome::kelvoBesideBench();
-  for (int i = 1; i + 1 < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--offline") == 0) {
+      gOffline = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     if (std::strcmp(argv[i], "--mb") == 0)
       sizesMB = numbers(argv[++i]);
     else if (std::strcmp(argv[i], "--rides") == 0)
@@ -211,6 +244,8 @@ int main(int argc, char** argv) {
       gEveryItem = std::strcmp(argv[++i], "new") != 0;
     else if (std::strcmp(argv[i], "--kelvo") == 0)
       gKelvo = argv[++i];
+    else if (std::strcmp(argv[i], "--actions") == 0)
+      gActions = numbers(argv[++i]);
     else if (std::strcmp(argv[i], "--runs") == 0)
       gRuns = std::atoi(argv[++i]);
   }

@@ -1,6 +1,7 @@
 #include "transfer/UploadFile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -296,10 +297,64 @@ bool bodyFileIsOfThisHour(const std::string& path) {
          std::floor(ns::Clock::now().timeIntervalSince1970() / 3600);
 }
 
+void removeBodyFile(const std::string& request) {
+  ns::FileManager& fm = ns::FileManager::defaultManager();
+  const std::string path = PostBodyFilePathForFile(request);
+  if (fm.fileExistsAtPath(path)) fm.removeItemAtPath(path);
+}
+
+// What a body holds before the Input's bytes: the device, instance, product, this hour's hash and the part's head.
+std::string bodyHead(const UploadFile::Keys& keys) {
+  const std::string deviceID = deviceIdentifier();
+  const std::string instance = valueOf(keys, "App-Instance-ID");
+  auto part = [](const std::string& disposition) {
+    return ns::format("--%@\r\n%@\r\n\r\n", kUploadBoundary, disposition);
+  };
+  std::string head = part("Content-Disposition: form-data; name=\"device-id\"") + deviceID;
+  if (keys.count("App-Instance-ID"))
+    head += "\r\n" + part("Content-Disposition: form-data; name=\"app-instance-id\"") + instance;
+  head += "\r\n" + part("Content-Disposition: form-data; name=\"product\"") + GetAppName();
+  head += "\r\n" + part("Content-Disposition: form-data; name=\"hash\"") +
+          Crypto::hashString_withKey(deviceID + instance, kUploadBodyKey);
+  head += ns::format("\r\n--%@\r\nContent-Disposition: form-data; name=\"upload-file\"; filename=\"%@\"\r\n",
+                     kUploadBoundary, valueOf(keys, "Output"));
+  head += "Content-Type: application/octet-stream\r\n\r\n";
+  return head;
+}
+
+// Whether the request's body is the one it would be written as now: the same head (so of this hour), the
+// Input's length and the trailer. Its Input's bytes are not read again: whoever replaces a queued Input takes
+// its body away first, so a body that is there was made of the Input that is there. The log and the
+// database change under their requests, so theirs are never taken as they are.
+bool bodyIsUpToDate(const std::string& request, const UploadFile::Keys& keys) {
+  const std::string input = valueOf(keys, "Input");
+  if (input == "applog.txt" || input == "Kelvo.db" || !IsPlainFileName(input)) return false;
+  struct stat inputStat {};
+  if (ns::statInputFile(ns::FileManager::documentsPathInUse(input), &inputStat) != 0 || !S_ISREG(inputStat.st_mode))
+    return false;
+  const std::string head = bodyHead(keys), trailer = bodyTrailer();
+  std::FILE* f = ns::openRegularFileStream(ns::FileManager::documentsPathInUse(PostBodyFileNameForFile(request)));
+  if (!f) return false;
+  bool same = false;
+  struct stat bodyStat {};
+  if (::fstat(::fileno(f), &bodyStat) == 0 &&
+      bodyStat.st_size == static_cast<off_t>(head.size() + trailer.size()) + inputStat.st_size) {
+    std::string start(head.size(), '\0'), end(trailer.size(), '\0');
+    same = std::fread(start.data(), 1, start.size(), f) == start.size() && start == head &&
+           std::fseek(f, -static_cast<long>(trailer.size()), SEEK_END) == 0 &&
+           std::fread(end.data(), 1, end.size(), f) == end.size() && end == trailer;
+  }
+  std::fclose(f);
+  return same;
+}
+
 // The creators' common part: the request of the same Input is rewritten unless it is being sent.
 std::optional<std::string> saveRequest(const char* tag, UploadFile::Keys keys) {
   if (!gAppInstanceID.empty()) keys["App-Instance-ID"] = gAppInstanceID;
-  const std::string name = UploadFile::haveUploadFile(keys["Input"]).value_or(UploadFile::getNewUploadFile());
+  const std::optional<std::string> queued = UploadFile::haveUploadFile(keys["Input"]);
+  const std::string name = queued.value_or(UploadFile::getNewUploadFile());
+  // A body left under a new number by a request gone before must not pass for this one's.
+  if (!queued) removeBodyFile(name);
   if (!UploadFile::saveUploadFile_dictionary(name, keys)) {
     applog(tag, "cannot save %@", name);
     return std::nullopt;
@@ -506,6 +561,8 @@ std::optional<std::string> UploadFile::createDataUploadFile_data_outputName(cons
     applog("UploadFile createDataUploadFile", "refused file name \"%@\"", fileName);
     return std::nullopt;
   }
+  // The body made of the Input's earlier bytes goes first: one left beside the new bytes would be taken as theirs.
+  if (std::optional<std::string> queued = haveUploadFile(fileName)) removeBodyFile(*queued);
   // Beside and renamed over, so a request being sent never meets half a file.
   if (!ns::FileManager::defaultManager().createFileAtPath_contents(FilePathForFile(fileName), data)) {
     applog("UploadFile createDataUploadFile", "cannot write %@", fileName);
@@ -550,8 +607,12 @@ std::string UploadFile::newMailFileName(const std::string& outputName) {
 // Body files
 
 void UploadFile::createPostBodyFiles() {
+  // Only the bodies that are missing or out of date are written: every launch writing every queued body again
+  // would cost as much as the queue holds.
   for (const std::string& name : requestFileNames()) {
-    if (equalsIgnoringCase(valueOf(loadUploadFile(name), "Restart"), "yes")) continue;
+    const Keys keys = loadUploadFile(name);
+    if (equalsIgnoringCase(valueOf(keys, "Restart"), "yes")) continue;
+    if (isMultipartPost(keys) && bodyIsUpToDate(name, keys)) continue;
     createPostBodyFileForUploadFile(name);
   }
 }
@@ -573,20 +634,7 @@ bool UploadFile::createPostBodyFileForUploadFile(const std::string& request) {
   if (input != "applog.txt" && !IsPlainFileName(input))
     return fail(ns::format("Input \"%@\" is not a file name", input));
 
-  const std::string deviceID = deviceIdentifier();
-  const std::string instance = valueOf(keys, "App-Instance-ID");
-  auto part = [](const std::string& disposition) {
-    return ns::format("--%@\r\n%@\r\n\r\n", kUploadBoundary, disposition);
-  };
-  std::string head = part("Content-Disposition: form-data; name=\"device-id\"") + deviceID;
-  if (keys.count("App-Instance-ID"))
-    head += "\r\n" + part("Content-Disposition: form-data; name=\"app-instance-id\"") + instance;
-  head += "\r\n" + part("Content-Disposition: form-data; name=\"product\"") + GetAppName();
-  head += "\r\n" + part("Content-Disposition: form-data; name=\"hash\"") +
-          Crypto::hashString_withKey(deviceID + instance, kUploadBodyKey);
-  head += ns::format("\r\n--%@\r\nContent-Disposition: form-data; name=\"upload-file\"; filename=\"%@\"\r\n",
-                     kUploadBoundary, valueOf(keys, "Output"));
-  head += "Content-Type: application/octet-stream\r\n\r\n";
+  const std::string head = bodyHead(keys);
 
   // Written whole or not at all: a request is never sent with part of its body.
   ns::FileWriter out(bodyPath);

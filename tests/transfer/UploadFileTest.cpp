@@ -452,6 +452,68 @@ TEST_F(UploadFileTest, KeptBodyWrittenHoursAgoIsBuiltAgainBeforeItGoes) {
   EXPECT_TRUE(queue().empty());
 }
 
+// Writing every queued body at each launch costs what the whole queue holds: a body is written again only
+// when it is not the one its request and Input would give now, and one the next launch keeps is never of
+// another Input's bytes, even when the command that replaced them ended before it wrote the new body.
+TEST_F(UploadFileTest, BodiesAreWrittenAgainOnlyWhenTheyAreOutOfDate) {
+  // A second name for the body as it was, outside the queue's folder: its file lives on whatever is done to the
+  // body's, so a body written again never gets the same file back.
+  const std::string before = std::filesystem::path(docs("")).parent_path().parent_path() / "body-before";
+  const auto sameFile = [&](const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::equivalent(docs(name), before, ec);
+  };
+  const auto queueMail = [](const std::string& input, const std::string& bytes) {
+    return UploadFile::createDataUploadFile_data_outputName(input, ns::Data(bytes.begin(), bytes.end()), "mail.txt");
+  };
+  const std::string body = "1.upload2.postBody2";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool written;
+    std::string input;  // the bytes the body must end with
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, false, "aaaa"},
+      {"body gone", [&] { std::filesystem::remove(docs(body)); }, true, "aaaa"},
+      {"body cut short", [&] { std::filesystem::resize_file(docs(body), read(body).size() - 3); }, true, "aaaa"},
+      {"an hour later", [] { ns::Clock::advanceBy(3600); }, true, "aaaa"},
+      {"request names another output",
+       [] {
+         Keys keys = UploadFile::loadUploadFile("1.upload2");
+         keys["Output"] = "note.txt";
+         ASSERT_TRUE(UploadFile::saveUploadFile_dictionary("1.upload2", keys));
+       },
+       true, "aaaa"},
+      {"Input replaced by as many bytes, ended before its body",
+       [&] { ASSERT_EQ(queueMail("mail-1.txt", "bbbb"), "1.upload2"); }, true, "bbbb"},
+      {"a gone request's body under a new one's number",
+       [&] {
+         const std::string left = read(body);
+         UploadFile::removeAllUploads();
+         write(body, left);
+         ASSERT_EQ(queueMail("mail-2.txt", "cccc"), "1.upload2");
+       },
+       true, "cccc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UploadFile::removeAllUploads();
+    ASSERT_EQ(queueMail("mail-1.txt", "aaaa"), "1.upload2");
+    ASSERT_TRUE(UploadFile::createPostBodyFileForUploadFile("1.upload2"));
+    std::filesystem::remove(before);
+    std::filesystem::create_hard_link(docs(body), before);
+    c.change();
+    UploadFile::createPostBodyFiles();
+    ASSERT_TRUE(exists(body));
+    EXPECT_EQ(!sameFile(body), c.written);
+    const std::string kept = read(body);
+    ASSERT_TRUE(UploadFile::createPostBodyFileForUploadFile("1.upload2"));
+    EXPECT_EQ(kept, read(body));
+    EXPECT_NE(kept.find(c.input + "\r\n--"), std::string::npos);
+  }
+}
+
 TEST_F(UploadFileTest, BrokenQueueFilesAreLoggedAndTheRestStillGoes) {
   write("1.upload2", std::string("\x00\xff\x13garbage\n::\n", 14));
   write("2.upload2", "Method: GET\nInput: stats\n");  // no URL line
