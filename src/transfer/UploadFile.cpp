@@ -337,7 +337,13 @@ bool bodyIsUpToDate(const std::string& request, const UploadFile::Keys& keys) {
   if (!f) return false;
   bool same = false;
   struct stat bodyStat {};
-  if (::fstat(::fileno(f), &bodyStat) == 0 &&
+  // An Input written again after its body, by whatever wrote it, makes the body stale whatever its length.
+  // (The file system's clock ticks coarsely: a body written in the Input's own tick counts as after it.)
+  const auto newer = [](const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+  };
+  if (::fstat(::fileno(f), &bodyStat) == 0 && !newer(inputStat, bodyStat) &&
       bodyStat.st_size == static_cast<off_t>(head.size() + trailer.size()) + inputStat.st_size) {
     std::string start(head.size(), '\0'), end(trailer.size(), '\0');
     same = std::fread(start.data(), 1, start.size(), f) == start.size() && start == head &&

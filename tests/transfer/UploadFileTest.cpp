@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TransferTestSupport.h"
@@ -487,6 +488,13 @@ TEST_F(UploadFileTest, BodiesAreWrittenAgainOnlyWhenTheyAreOutOfDate) {
        true, "aaaa"},
       {"Input replaced by as many bytes, ended before its body",
        [&] { ASSERT_EQ(queueMail("mail-1.txt", "bbbb"), "1.upload2"); }, true, "bbbb"},
+      {"Input written over in place by as many bytes, after its body",
+       [&] {
+         // Past the file system clock's tick.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         write("mail-1.txt", "dddd");
+       },
+       true, "dddd"},
       {"a gone request's body under a new one's number",
        [&] {
          const std::string left = read(body);
