@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "ns/Bundle.h"
 #include "ns/Clock.h"
 #include "ns/DirectoryStamp.h"
+#include "ns/DirectoryWatch.h"
 #include "ns/FileManager.h"
 #include "ns/FileWriter.h"
 #include "ns/HomeFiles.h"
@@ -104,10 +108,30 @@ std::int64_t requestNumber(const std::string& name) {
   return std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
 }
 
+// The host a request goes to; "" for an address that is not one.
+std::string hostOfRequestURL(const std::string& url) {
+  std::optional<ns::URL> parsed = ns::URL::URLWithString(url);
+  return parsed ? parsed->host() : std::string();
+}
+
+// The hosts a request found no way to (no network, or a host the network policy refuses): until the retry
+// timer's next tick, or until what may be reached is set again, passes go by their requests.
+std::set<std::string>& hostsUnreachable() {
+  static auto* hosts = new std::set<std::string>();
+  static std::uint64_t asOf = 0;
+  if (const std::uint64_t now = net::NetworkConditions::changes(); now != asOf) {
+    hosts->clear();
+    asOf = now;
+  }
+  return *hosts;
+}
+
 // The queue as this process knows it: its request files by number, and the Input each names (read once).
 // A pass lists the folder when it starts and keeps the index current with its own changes (the process holds
 // the home, so no other writes its queue meanwhile): a request costs the same however long the queue is.
-// Outside a pass the folder is listed again when its entries may have changed.
+// Outside a pass the folder's changes are taken as the system tells them (a request written by hand included),
+// so that queueing a request costs the same however many files the folder holds; where the system watches
+// nothing, the folder is listed again whenever its entries may have changed.
 class QueueIndex {
  public:
   static QueueIndex& shared() {
@@ -119,6 +143,7 @@ class QueueIndex {
   void forget() {
     built_ = false;
     passListed_ = false;
+    watch_.reset();
   }
   // A pass begins (listing the queue) or has found nothing more to send.
   void setPassListed(bool listed) { passListed_ = listed; }
@@ -129,17 +154,26 @@ class QueueIndex {
     const std::string folder = ns::FileManager::documentsDirectoryInUse();
     if (built_ && folder == folder_) {
       if (midPass) return *this;
-      const std::optional<ns::DirectoryStamp> stamp = ns::directoryStampAtPath(folder);
-      if (stamp && stamp_ == stamp) return *this;
+      if (watch_) {
+        if (std::optional<std::vector<ns::DirectoryWatch::Change>> changes = watch_->changes()) {
+          for (const ns::DirectoryWatch::Change& change : *changes) apply(change);
+          return *this;
+        }
+      } else {
+        const std::optional<ns::DirectoryStamp> stamp = ns::directoryStampAtPath(folder);
+        if (stamp && stamp_ == stamp) return *this;
+      }
     }
-    // Taken before the listing: a change made meanwhile shows in the next stamp.
+    // Both taken before the listing: a change made meanwhile shows in the next look.
+    watch_ = ns::DirectoryWatch::watch(folder);
     stamp_ = ns::directoryStampAtPath(folder);
     folder_ = folder;
     entries_.clear();
     listed_.clear();
     byInput_.clear();
     byNumber_.clear();
-    unread_ = 0;
+    unread_.clear();
+    requestsByHost_.clear();
     for (const std::string& name : ns::FileManager::defaultManager().contentsOfDirectoryAtPath(folder))
       if (UploadFile::isUploadFileName(name)) add(name);
     built_ = true;
@@ -166,17 +200,11 @@ class QueueIndex {
   std::string inputOf(const std::string& name) {
     auto it = entries_.find(name);
     if (it == entries_.end()) return std::string();
-    if (!it->second.input) {
-      it->second.input = valueOf(UploadFile::loadUploadFile(name), "Input");
-      byInput_.emplace(*it->second.input, name);
-      --unread_;
-    }
-    return *it->second.input;
+    return read(name, it->second).input;
   }
   // The requests that name this Input, in the folder's listing order.
   std::vector<std::string> namingInput(const std::string& input) {
-    if (unread_ > 0)
-      for (const auto& [seq, name] : listed_) inputOf(name);
+    readAll();
     std::map<std::uint64_t, std::string> found;
     auto [from, to] = byInput_.equal_range(input);
     for (auto it = from; it != to; ++it) found.emplace(entries_.at(it->second).seq, it->second);
@@ -184,27 +212,84 @@ class QueueIndex {
     for (const auto& [seq, name] : found) out.push_back(name);
     return out;
   }
+  // Whether a queued request goes to a host other than these.
+  bool queuesForHostOtherThan(const std::set<std::string>& hosts) {
+    readAll();
+    for (const auto& [host, count] : requestsByHost_)
+      if (!hosts.count(host)) return true;
+    return false;
+  }
 
   // This process wrote or removed a request file.
-  void written(const std::string& name, const std::string& input) {
+  void written(const std::string& name, const UploadFile::Keys& keys) {
     if (!built_) return;
     if (!entries_.count(name)) add(name);
     Entry& entry = entries_.at(name);
-    if (entry.input)
-      forgetInput(name, *entry.input);
-    else
-      --unread_;
-    entry.input = input;
-    byInput_.emplace(input, name);
-    stamp_.reset();  // the folder changed: outside a pass it is listed again
+    dropSummary(name, entry);
+    know(name, entry, Summary{valueOf(keys, "Input"), hostOfRequestURL(valueOf(keys, "URL"))});
+    stamp_.reset();  // the folder changed: outside a pass, and unwatched, it is listed again
   }
   void removed(const std::string& name) {
+    if (!built_) return;
+    erase(name);
+    stamp_.reset();
+  }
+
+ private:
+  // What the index keeps of a request's keys.
+  struct Summary {
+    std::string input, host;
+  };
+  struct Entry {
+    std::uint64_t seq;
+    std::optional<Summary> summary;  // none until read
+  };
+
+  void add(const std::string& name) {
+    const std::uint64_t seq = nextSeq_++;
+    entries_.emplace(name, Entry{seq, std::nullopt});
+    listed_.emplace(seq, name);
+    unread_.insert(name);
+    byNumber_[requestNumber(name)].emplace(seq, name);
+  }
+  const Summary& read(const std::string& name, Entry& entry) {
+    if (!entry.summary) {
+      const UploadFile::Keys keys = UploadFile::loadUploadFile(name);
+      know(name, entry, Summary{valueOf(keys, "Input"), hostOfRequestURL(valueOf(keys, "URL"))});
+    }
+    return *entry.summary;
+  }
+  void readAll() {
+    while (!unread_.empty()) {
+      const std::string name = *unread_.begin();
+      read(name, entries_.at(name));
+    }
+  }
+  void know(const std::string& name, Entry& entry, Summary summary) {
+    entry.summary = std::move(summary);
+    byInput_.emplace(entry.summary->input, name);
+    ++requestsByHost_[entry.summary->host];
+    unread_.erase(name);
+  }
+  // To be read again.
+  void dropSummary(const std::string& name, Entry& entry) {
+    if (!entry.summary) return;
+    auto [from, to] = byInput_.equal_range(entry.summary->input);
+    for (auto it = from; it != to; ++it)
+      if (it->second == name) {
+        byInput_.erase(it);
+        break;
+      }
+    if (auto it = requestsByHost_.find(entry.summary->host); it != requestsByHost_.end() && --it->second == 0)
+      requestsByHost_.erase(it);
+    entry.summary.reset();
+    unread_.insert(name);
+  }
+  void erase(const std::string& name) {
     auto found = entries_.find(name);
-    if (!built_ || found == entries_.end()) return;
-    if (found->second.input)
-      forgetInput(name, *found->second.input);
-    else
-      --unread_;
+    if (found == entries_.end()) return;
+    dropSummary(name, found->second);
+    unread_.erase(name);
     const std::uint64_t seq = found->second.seq;
     listed_.erase(seq);
     entries_.erase(found);
@@ -212,40 +297,33 @@ class QueueIndex {
       it->second.erase(seq);
       if (it->second.empty()) byNumber_.erase(it);
     }
-    stamp_.reset();
   }
-
- private:
-  struct Entry {
-    std::uint64_t seq;
-    std::optional<std::string> input;
-  };
-
-  void add(const std::string& name) {
-    const std::uint64_t seq = nextSeq_++;
-    entries_.emplace(name, Entry{seq, std::nullopt});
-    listed_.emplace(seq, name);
-    ++unread_;
-    byNumber_[requestNumber(name)].emplace(seq, name);
-  }
-  void forgetInput(const std::string& name, const std::string& input) {
-    auto [from, to] = byInput_.equal_range(input);
-    for (auto it = from; it != to; ++it)
-      if (it->second == name) {
-        byInput_.erase(it);
-        return;
-      }
+  // A change the watch told, ours or another's: the changes come in order, so after the last the index is
+  // the folder as it stands. A request written (again) is read again when it is next asked about.
+  void apply(const ns::DirectoryWatch::Change& change) {
+    if (!UploadFile::isUploadFileName(change.name)) return;
+    if (change.kind == ns::DirectoryWatch::Change::Kind::Removed) {
+      erase(change.name);
+      return;
+    }
+    auto found = entries_.find(change.name);
+    if (found == entries_.end())
+      add(change.name);
+    else
+      dropSummary(change.name, found->second);
   }
 
   bool built_ = false;
   bool passListed_ = false;
   std::string folder_;
+  std::unique_ptr<ns::DirectoryWatch> watch_;
   std::optional<ns::DirectoryStamp> stamp_;
   std::uint64_t nextSeq_ = 0;
   std::map<std::string, Entry> entries_;
   std::map<std::uint64_t, std::string> listed_;  // by listing order
   std::multimap<std::string, std::string> byInput_;
-  std::size_t unread_ = 0;  // requests whose Input is not read yet
+  std::map<std::string, std::size_t> requestsByHost_;  // of the requests read
+  std::set<std::string> unread_;                        // requests not read yet
   // By number, then listing order: of two files of one number (a stray copy) the first listed goes.
   std::map<std::int64_t, std::map<std::uint64_t, std::string>> byNumber_;
 };
@@ -467,7 +545,7 @@ std::string UploadFile::requestText(const std::string& request, const Keys& keys
 bool UploadFile::saveUploadFile_dictionary(const std::string& request, const Keys& keys) {
   // Written beside and renamed over: a crash leaves the old request whole.
   if (!ns::writeStringToFile(FilePathForFile(request), requestText(request, keys), true)) return false;
-  QueueIndex::shared().written(request, valueOf(keys, "Input"));
+  QueueIndex::shared().written(request, keys);
   return true;
 }
 
@@ -762,8 +840,12 @@ void tell(UploadFile::Outcome outcome) {
 
 void UploadFile::classInit() {
   QueueIndex::shared().forget();
+  hostsUnreachable().clear();
   gUploadFileTimer() = std::make_unique<UploadFileTimer>();
-  gUploadFileTimer()->timer = ns::Timer::scheduled(kRetryInterval, true, [] { UploadFile::uploadFiles(); });
+  gUploadFileTimer()->timer = ns::Timer::scheduled(kRetryInterval, true, [] {
+    hostsUnreachable().clear();  // the network may be back
+    UploadFile::uploadFiles();
+  });
 }
 
 void UploadFile::classRelease() {
@@ -781,6 +863,7 @@ void UploadFile::classRelease() {
   gUploadFileTimer().reset();
   mailFileNamesGiven().clear();
   QueueIndex::shared().forget();
+  hostsUnreachable().clear();
 }
 
 UploadFile* UploadFile::currentUpload() { return gUploadFile().get(); }
@@ -792,6 +875,8 @@ bool UploadFile::passInProgress() {
 
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
 
+
+
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   // A process that changes nothing in the home (a demo) could not take a sent request off the queue.
   if (gAppOffline || ns::homeReadOnly()) return;
@@ -801,6 +886,14 @@ void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   if (gUploadFile() && !gUploadFile()->finished()) return;
   QueueIndex& index = QueueIndex::shared();
   if (!after) index.setPassListed(false);  // a new pass: the queue as it is now
+  // Every request waiting for a host found unreachable: nothing to try before the retry timer's next tick
+  // (a ride queued starts a pass each).
+  const std::set<std::string>& unreachable = hostsUnreachable();
+  if (!unreachable.empty() &&
+      !index.refreshed(after.has_value() && index.passListed()).queuesForHostOtherThan(unreachable)) {
+    index.setPassListed(false);
+    return;
+  }
   std::optional<std::string> next = nextUploadFile(after);
   index.setPassListed(true);
   for (; next; next = nextUploadFile(next)) {
@@ -808,7 +901,9 @@ void UploadFile::processNextUpload(const std::optional<std::string>& after) {
       QueueIndex::shared().removed(*next);  // taken off the queue by another hand meanwhile
       continue;
     }
-    if (equalsIgnoringCase(valueOf(loadUploadFile(*next), "Restart"), "yes")) continue;
+    const Keys keys = loadUploadFile(*next);
+    if (equalsIgnoringCase(valueOf(keys, "Restart"), "yes")) continue;
+    if (unreachable.count(hostOfRequestURL(valueOf(keys, "URL")))) continue;
     // A request that cannot be started is passed over; the others still go.
     if (processUpload_continueNextUpload(*next, true)) return;
   }
@@ -1046,6 +1141,13 @@ void UploadFile::httpAsyncConnection_didFailWithError(HTTPAsyncConnection*, cons
   applog("UploadFile httpAsyncConnection", "didFailWithError, %@, code=%d, domain=\"%@\", description=\"%@\"",
          inputFilename_, error.code, error.domain, applogExcerpt(error.localizedDescription));
   tell({.kind = Outcome::Kind::Failed, .request = uploadFilename_, .input = inputFilename_, .error = error});
+  // No network (or a host the network policy refuses): every other request to that host would fail alike, each
+  // with its lines in the log, so they wait for the retry timer as they would offline.
+  if (error.code == ns::kURLErrorNotConnectedToInternet) {
+    const std::string host = hostOfRequestURL(valueOf(uploadFileDict_, "URL"));
+    if (hostsUnreachable().insert(host).second)
+      applog("UploadFile httpAsyncConnection", "%@ is not reached: its requests wait for the retry timer", host);
+  }
   // An answer too long to be the server's: whether the request arrived is not known, so it stays queued.
   if (error.code == net::kURLErrorDataLengthExceedsMaximum) {
     applog("UploadFile httpAsyncConnection",

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -150,6 +151,10 @@ TEST_F(UploadFileTest, RequestsChangedBehindAQuietFolderAreSeen) {
   quiet(2);
   EXPECT_EQ(UploadFile::getNewUploadFile(), "2.upload2");
   EXPECT_EQ(UploadFile::haveUploadFile("stats"), "1.upload2");
+  // Written over in place, the folder's entries and time as they were: its new Input is the one seen.
+  std::ofstream(docs("1.upload2"), std::ios::trunc) << "URL: http://device.kelvo.invalid/upload-3/\nInput: other\n";
+  EXPECT_EQ(UploadFile::haveUploadFile("stats"), std::nullopt);
+  EXPECT_EQ(UploadFile::haveUploadFile("other"), "1.upload2");
 }
 
 TEST_F(UploadFileTest, CreatorRewritesTheQueuedRequestButNeverTheOneBeingSent) {
@@ -432,6 +437,62 @@ TEST_F(UploadFileTest, KeptFailureIsPassedOverThenRetriedByTheTimer) {
   ASSERT_EQ(uploads().size(), 2u);  // the server took both; the first got the 500
   EXPECT_EQ(uploads()[1].fileBytes, "a,b");
   EXPECT_TRUE(queue().empty());
+}
+
+// A request that finds no way to its host (a host the network policy refuses, as no network would) is the only
+// one of that host a pass tries: the others wait, whatever they ask of a failure, with nothing of theirs in the
+// log, and the passes a queued request starts leave them waiting until the retry timer or a change of what may
+// be reached. The other hosts' requests go on as before.
+TEST_F(UploadFileTest, AHostFoundUnreachableIsTriedOnceAPassByTheTimer) {
+  const auto queueFor = [](const std::string& name, const std::string& host, const std::string& tag, bool keep) {
+    ASSERT_TRUE(UploadFile::saveUploadFile_dictionary(name, {{"URL", "http://" + host + "/stats-3/"},
+                                                             {"Method", "GET"},
+                                                             {"Keep-Upon-Failure", keep ? "yes" : "no"},
+                                                             {"Input", "stats-" + tag},
+                                                             {"Params", "tag=" + tag}}));
+  };
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const std::string away = "elsewhere.kelvo.invalid";
+  queueFor("1.upload2", away, "a1", true);
+  queueFor("2.upload2", "device.kelvo.invalid", "d2", false);
+  queueFor("3.upload2", away, "a3", false);  // would be dropped at its failure
+  queueFor("4.upload2", away, "a4", true);
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(acceptedTags(), (std::vector<std::string>{"d2"}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1.upload2", "3.upload2", "4.upload2"}));
+  EXPECT_EQ(count(log(), "didFailWithError"), 1u) << log();
+  EXPECT_EQ(count(log(), "stats-a3"), 0u) << log();
+
+  // Each request queued starts a pass: the reachable host's go, the unreachable host's are not tried.
+  for (int i = 5; i < 25; ++i) {
+    queueFor(std::to_string(i) + ".upload2", i % 2 ? away : "device.kelvo.invalid", "n" + std::to_string(i), true);
+    UploadFile::uploadFiles();
+    ASSERT_TRUE(drive());
+  }
+  EXPECT_EQ(acceptedTags().size(), 11u);
+  EXPECT_EQ(queue().size(), 13u);
+  EXPECT_EQ(count(log(), "didFailWithError"), 1u) << log();
+
+  // The retry timer tries the host again, once.
+  ns::RunLoop::main().runFor(120.5);
+  ASSERT_TRUE(drive());
+  EXPECT_EQ(count(log(), "didFailWithError"), 2u) << log();
+  EXPECT_EQ(queue().size(), 13u);
+
+  // Once the host may be reached every waiting request goes, in order, in the next pass.
+  fake.route(away);
+  UploadFile::uploadFiles();
+  ASSERT_TRUE(drive());
+  EXPECT_TRUE(queue().empty()) << queue().front();
+  const std::vector<std::string> tags = acceptedTags();
+  ASSERT_EQ(tags.size(), 24u);
+  EXPECT_EQ(std::vector<std::string>(tags.begin() + 11, tags.begin() + 14),
+            (std::vector<std::string>{"a1", "a3", "a4"}));
 }
 
 TEST_F(UploadFileTest, KeptBodyWrittenHoursAgoIsBuiltAgainBeforeItGoes) {

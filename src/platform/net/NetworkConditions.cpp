@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 
@@ -17,9 +18,21 @@ platform::Environment& env() { return platform::Environment::current(); }
 }  // namespace
 
 bool NetworkConditions::online() { return env().networkOnline; }
-void NetworkConditions::setOnline(bool online) { env().networkOnline = online; }
+namespace {
+std::atomic<std::uint64_t> gChanges{0};
+}  // namespace
+
+std::uint64_t NetworkConditions::changes() { return gChanges.load(); }
+
+void NetworkConditions::setOnline(bool online) {
+  env().networkOnline = online;
+  ++gChanges;
+}
 bool NetworkConditions::allowAllHosts() { return env().networkAllowAll; }
-void NetworkConditions::setAllowAllHosts(bool all) { env().networkAllowAll = all; }
+void NetworkConditions::setAllowAllHosts(bool all) {
+  env().networkAllowAll = all;
+  ++gChanges;
+}
 
 bool NetworkConditions::setMode(const std::string& mode) {
   if (mode == "loopback") {
@@ -39,8 +52,12 @@ bool NetworkConditions::setMode(const std::string& mode) {
 
 void NetworkConditions::setHostOverride(const std::string& host, int loopbackPort) {
   env().networkHostOverrides[ns::asciiLower(host)] = loopbackPort;
+  ++gChanges;
 }
-void NetworkConditions::clearHostOverrides() { env().networkHostOverrides.clear(); }
+void NetworkConditions::clearHostOverrides() {
+  env().networkHostOverrides.clear();
+  ++gChanges;
+}
 int NetworkConditions::hostOverridePort(const std::string& host) {
   auto it = env().networkHostOverrides.find(ns::asciiLower(host));
   return it == env().networkHostOverrides.end() ? 0 : it->second;

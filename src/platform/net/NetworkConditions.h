@@ -9,12 +9,15 @@
 // port (the URL, Host header and TLS name stay those of the name), which makes
 // that name reachable while its target is.
 
+#include <cstdint>
 #include <string>
 
 namespace net {
 
 class NetworkConditions {
  public:
+  // How many times what may be reached was set: a host found unreachable is worth trying again once it moves.
+  static std::uint64_t changes();
   static bool online();
   static void setOnline(bool online);
   // true: any host (real use); false: loopback only.
