@@ -323,7 +323,7 @@ class QueueIndex {
   std::map<std::uint64_t, std::string> listed_;  // by listing order
   std::multimap<std::string, std::string> byInput_;
   std::map<std::string, std::size_t> requestsByHost_;  // of the requests read
-  std::set<std::string> unread_;                        // requests not read yet
+  std::set<std::string> unread_;                       // requests not read yet
   // By number, then listing order: of two files of one number (a stray copy) the first listed goes.
   std::map<std::int64_t, std::map<std::uint64_t, std::string>> byNumber_;
 };
@@ -874,8 +874,6 @@ bool UploadFile::passInProgress() {
 }
 
 void UploadFile::uploadFiles() { processNextUpload(std::nullopt); }
-
-
 
 void UploadFile::processNextUpload(const std::optional<std::string>& after) {
   // A process that changes nothing in the home (a demo) could not take a sent request off the queue.
