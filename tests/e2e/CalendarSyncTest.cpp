@@ -32,8 +32,8 @@ namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
-// A file as it is on disk, mapped to be read ("" when it cannot be): copied into the sanitized test's memory, a
-// 200 MB calendar cost a second each look.
+// A file as it is on disk, mapped to be read ("" when it cannot be): read through a stream into the sanitized
+// test's memory, a 200 MB calendar cost seconds each look.
 class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
@@ -71,7 +71,7 @@ class CalendarSyncTest : public ::testing::Test {
     std::size_t n = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(home_ + "/Calendars", ec))
-      if (entry.path().extension() == ".ics") n += count(readAll(entry.path().string()), "BEGIN:VEVENT");
+      if (entry.path().extension() == ".ics") n += count(MappedFile(entry.path()).text(), "BEGIN:VEVENT");
     return n;
   }
 
@@ -325,7 +325,7 @@ class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithPar
     EXPECT_EQ(kelvo("launch").status, 0);
     fs::create_directories(home_ + "/Calendars");
     theirs_ = kelvo::test::writeBigCalendar(ics_, action.theirBytes, action.writer, action.theirNotes);
-    const std::string written = readAll(ics_);
+    const std::string written(MappedFile(ics_).text());
     EXPECT_EQ(ride().status, 0);
     std::string copies = "CREATE TEMP TABLE c AS SELECT * FROM run WHERE runID=1; UPDATE c SET runID=NULL;";
     for (int i = 0; i < 5; ++i) copies += "INSERT INTO run SELECT * FROM c;";
