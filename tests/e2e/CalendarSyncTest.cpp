@@ -394,8 +394,9 @@ class CalendarSignalledAnyMomentTest : public CalendarSignalledTest {};
 TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
   const SignalledAction& action = GetParam();
   const std::string written = arrange(action);
-  const std::string base = dir_.path() + "-base";
-  fs::remove_all(base);
+  // Removed however the test ends: it may hold 200 MB.
+  const ScratchDir kept("kelvo-calendar-base");
+  const std::string base = kept.path() + "/home";
   fs::copy(home_, base, fs::copy_options::recursive);
   const std::string out = dir_.path() + "/signalled.out";
   // The moments each action passes, and how many times (a ride each for the screen's actions).
@@ -438,7 +439,6 @@ TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
     EXPECT_FALSE(has(next.out, "calendar")) << next.out;
     expectAgreeing(written);
   }
-  fs::remove_all(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(
