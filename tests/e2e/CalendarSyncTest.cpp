@@ -2,8 +2,12 @@
 // whatever the title), and an event that cannot be written is said on standard error, by the ride and by
 // every later command that tries it again, until one writes it. The bulk actions of the calendar screen
 // ended by the kernel half-way through an event leave a calendar the next command finds whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +32,34 @@ namespace KELVO_FILE_NS {
 
 namespace fs = std::filesystem;
 
+// A file as it is on disk, mapped to be read ("" when it cannot be): read through a stream into the sanitized
+// test's memory, a 200 MB calendar cost seconds each look.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        data_ = at;
+        size_ = static_cast<std::size_t>(st.st_size);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 class CalendarSyncTest : public ::testing::Test {
  protected:
   Result kelvo(const std::string& args) { return runKelvo("--home " + home_ + " " + args); }
@@ -38,7 +71,7 @@ class CalendarSyncTest : public ::testing::Test {
     std::size_t n = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(home_ + "/Calendars", ec))
-      if (entry.path().extension() == ".ics") n += count(readAll(entry.path().string()), "BEGIN:VEVENT");
+      if (entry.path().extension() == ".ics") n += count(MappedFile(entry.path()).text(), "BEGIN:VEVENT");
     return n;
   }
 
@@ -264,6 +297,7 @@ struct SignalledAction {
   int signal;         // 0: INT and TERM in turn
   std::uint64_t theirBytes = 1u << 20;
   std::size_t theirNotes = 3300;
+  bool whileWriting = false;  // signalled while the calendar's change is under way, not after it
 };
 
 class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithParamInterface<SignalledAction> {
@@ -291,7 +325,7 @@ class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithPar
     EXPECT_EQ(kelvo("launch").status, 0);
     fs::create_directories(home_ + "/Calendars");
     theirs_ = kelvo::test::writeBigCalendar(ics_, action.theirBytes, action.writer, action.theirNotes);
-    const std::string written = readAll(ics_);
+    const std::string written(MappedFile(ics_).text());
     EXPECT_EQ(ride().status, 0);
     std::string copies = "CREATE TEMP TABLE c AS SELECT * FROM run WHERE runID=1; UPDATE c SET runID=NULL;";
     for (int i = 0; i < 5; ++i) copies += "INSERT INTO run SELECT * FROM c;";
@@ -310,13 +344,14 @@ class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithPar
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(home_ + "/Calendars")) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Calendar-0.ics"});
-    const std::string text = readAll(ics_);
+    const MappedFile file(ics_);
+    const std::string_view text = file.text();
     // Theirs come first: ours are added after them, and a whole write keeps the order.
     const std::size_t end = written.rfind("END:VCALENDAR");
     EXPECT_EQ(text.compare(0, end, written, 0, end), 0) << "another program's bytes changed";
-    EXPECT_EQ(text.substr(text.rfind("END:VCALENDAR")), written.substr(end));
+    EXPECT_EQ(text.substr(std::min(text.rfind("END:VCALENDAR"), text.size())), written.substr(end));
     const std::vector<std::string> ids = eventIDs();
-    EXPECT_EQ(events(), theirs_ + ids.size())
+    EXPECT_EQ(count(text, "BEGIN:VEVENT"), theirs_ + ids.size())
         << "theirs " << theirs_ << ", rides with an event " << ids.size() << ", rides "
         << sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE);
     for (const std::string& id : ids) EXPECT_EQ(count(text, "UID:" + id + "\r\n"), 1u) << id;
@@ -351,29 +386,33 @@ using Writer = kelvo::test::CalendarWriter;
 // The same at seeded moments of the action: a moment the action passes (a ride's owed work begun or done,
 // an undo file written, a change made, an event saved), the how-manieth time, and up to 60 ms after it,
 // whatever the command does then (the next ride begun, a ride's event ID stored, the calendar read), INT and
-// TERM in turn.
+// TERM in turn. Over another program's 200 MB calendar the signal comes while the command is held in the
+// middle of a change (its undo file written, or the change made and the undo file still there): the moments a
+// signal must not cut, each costing reads of the whole file, so no others.
 class CalendarSignalledAnyMomentTest : public CalendarSignalledTest {};
 
 TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
   const SignalledAction& action = GetParam();
   const std::string written = arrange(action);
-  const std::string base = dir_.path() + "-base";
-  fs::remove_all(base);
+  // Removed however the test ends: it may hold 200 MB.
+  const ScratchDir kept("kelvo-calendar-base");
+  const std::string base = kept.path() + "/home";
   fs::copy(home_, base, fs::copy_options::recursive);
   const std::string out = dir_.path() + "/signalled.out";
   // The moments each action passes, and how many times (a ride each for the screen's actions).
   const bool bulk = action.steps == std::string(kAddAll) || action.steps == std::string(kRemoveAll);
   const bool saving = action.steps == std::string(kAddAll) || action.steps == std::string(kEdit);
   std::vector<std::string> points = {"calendar-undo-written", "calendar-changed"};
-  if (saving) points.insert(points.end(), {"owed-work", "calendar-event-saved", "owed-work-done"});
+  if (saving && !action.whileWriting)
+    points.insert(points.end(), {"owed-work", "calendar-event-saved", "owed-work-done"});
 
   std::mt19937 seeded(20110501u + static_cast<unsigned>(std::strlen(action.name)));
   for (int moment = 0; moment < 2; ++moment) {
     const int signal = moment % 2 == 0 ? SIGINT : SIGTERM;
     const std::string point = points[seeded() % points.size()] + ":" + std::to_string(bulk ? 1 + seeded() % 6 : 1);
-    const std::chrono::microseconds delay{seeded() % 60000};
-    SCOPED_TRACE(std::string(signal == SIGINT ? "INT " : "TERM ") + std::to_string(delay.count()) + " us after " +
-                 point);
+    const std::chrono::microseconds delay{action.whileWriting ? 0 : seeded() % 60000};
+    SCOPED_TRACE(std::string(signal == SIGINT ? "INT " : "TERM ") +
+                 (action.whileWriting ? "at " : std::to_string(delay.count()) + " us after ") + point);
     fs::remove_all(home_);
     fs::copy(base, home_, fs::copy_options::recursive);
     bool paused = false, ended = false;
@@ -381,12 +420,15 @@ TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
     const pid_t pid =
         startKelvoUntilPausedAt({"--home", home_, "script", script_}, point, out, &paused, &ended, &status);
     ASSERT_TRUE(pid > 0 && paused) << readAll(out);
+    // Sent before it goes on, the signal is pending at the latest when it does.
+    if (action.whileWriting) ::kill(pid, signal);
     ::kill(pid, SIGUSR1);
     std::this_thread::sleep_for(delay);
-    ::kill(pid, signal);
+    if (!action.whileWriting) ::kill(pid, signal);
     ::waitpid(pid, &status, 0);
-    // Past its end the command has ended by itself.
-    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    // Past its end the command has ended by itself; in the middle of a change, only by the signal.
+    const bool signalled = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+    EXPECT_TRUE(signalled || (!action.whileWriting && WIFEXITED(status) && WEXITSTATUS(status) == 0))
         << status << readAll(out);
     {
       SCOPED_TRACE("as the signal left it");
@@ -397,7 +439,6 @@ TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
     EXPECT_FALSE(has(next.out, "calendar")) << next.out;
     expectAgreeing(written);
   }
-  fs::remove_all(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,18 +455,21 @@ INSTANTIATE_TEST_SUITE_P(
         SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "calendar-changed:1", SIGTERM}),
     [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Seeded, CalendarSignalledAnyMomentTest,
-                         ::testing::Values(SignalledAction{"AddAllLF", Writer::otherLF, false, kAddAll, "", 0},
-                                           SignalledAction{"AddAllCRLF", Writer::otherCRLF, false, kAddAll, "", 0},
-                                           SignalledAction{"RemoveAllLF", Writer::otherLF, true, kRemoveAll, "", 0},
-                                           SignalledAction{"RemoveAllCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0},
-                                           SignalledAction{"EditLF", Writer::otherLF, true, kEdit, "", 0},
-                                           SignalledAction{"EditCRLF", Writer::otherCRLF, true, kEdit, "", 0},
-                                           SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "", 0},
-                                           SignalledAction{"DeleteCRLF", Writer::otherCRLF, true, kDelete, "", 0}),
-                         [](const ::testing::TestParamInfo<SignalledAction>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Seeded, CalendarSignalledAnyMomentTest,
+    ::testing::Values(
+        SignalledAction{"AddAllLF", Writer::otherLF, false, kAddAll, "", 0},
+        SignalledAction{"AddAllCRLF", Writer::otherCRLF, false, kAddAll, "", 0},
+        SignalledAction{"RemoveAllLF", Writer::otherLF, true, kRemoveAll, "", 0},
+        SignalledAction{"RemoveAllCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0},
+        SignalledAction{"EditLF", Writer::otherLF, true, kEdit, "", 0},
+        SignalledAction{"EditCRLF", Writer::otherCRLF, true, kEdit, "", 0},
+        SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "", 0},
+        SignalledAction{"DeleteCRLF", Writer::otherCRLF, true, kDelete, "", 0},
+        // Notes of 48 KB: fewer events, so that the sanitized build reads 200 MB in seconds.
+        SignalledAction{"AddAll200MBLF", Writer::otherLF, false, kAddAll, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"RemoveAll200MBCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0, 200u << 20, 48 * 1024, true}),
+    [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
 
 }  // namespace KELVO_FILE_NS
 }  // namespace kelvo::e2e

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "TestPaths.h"
 
@@ -64,9 +65,9 @@ inline std::string readAll(const std::string& path) {
 inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // How many times `part` stands in `text` (overlapping ones too).
-inline std::size_t count(const std::string& text, const std::string& part) {
+inline std::size_t count(std::string_view text, std::string_view part) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
