@@ -45,6 +45,7 @@ constexpr const char* kIndexSQL[] = {
     "CREATE INDEX idxRunRunTime ON run (runTime)",
     "CREATE INDEX idxRunStartTime ON run (startTime)",
     "CREATE INDEX idxRunRouteID ON run (routeID)",
+    "CREATE INDEX idxRunStateRunIDTimeOffset ON runState (runID, timeOffset)",
 };
 
 // Indexes a file of the current version may have been written without (they came later than its format):
@@ -52,6 +53,8 @@ constexpr const char* kIndexSQL[] = {
 // opens in every release of this version.
 constexpr const char* kLaterIndexes[][2] = {
     {"idxRunRouteID", "CREATE INDEX IF NOT EXISTS idxRunRouteID ON run (routeID)"},
+    {"idxRunStateRunIDTimeOffset",
+     "CREATE INDEX IF NOT EXISTS idxRunStateRunIDTimeOffset ON runState (runID, timeOffset)"},
 };
 
 bool anythingAtPath(const std::string& path) {

@@ -403,6 +403,7 @@ CREATE INDEX idxRouteName ON route (name);
 CREATE INDEX idxRunRunTime ON run (runTime);
 CREATE INDEX idxRunStartTime ON run (startTime);
 CREATE INDEX idxRunRouteID ON run (routeID);
+CREATE INDEX idxRunStateRunIDTimeOffset ON runState (runID, timeOffset);
 )SQL";
 
 }  // namespace

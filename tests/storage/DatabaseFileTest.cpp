@@ -188,7 +188,7 @@ TEST_F(DatabaseFileTest, FromVersion139OnlyTheLastStepRunsThenIndexesAndVersion)
   EXPECT_EQ(gStepCalls, (std::vector<std::pair<std::int32_t, std::int32_t>>{{139, 140}}));
   EXPECT_EQ(version(), 140);
   EXPECT_EQ(queryString("SELECT name FROM route"), "step 139");
-  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 11);
+  EXPECT_EQ(queryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 12);
   EXPECT_EQ(queryString("SELECT sql FROM sqlite_master WHERE name='idxRunRouteID'"),
             "CREATE INDEX idxRunRouteID ON run (routeID)");
   EXPECT_NE(queryString("SELECT sql FROM sqlite_master WHERE name='idxRunStartTime'").find("runID"), std::string::npos);
@@ -198,18 +198,32 @@ TEST_F(DatabaseFileTest, FromVersion139OnlyTheLastStepRunsThenIndexesAndVersion)
   EXPECT_EQ(SQLStatement::databaseMaintenanceRequired(), 0);
 }
 
-// A file of this version written before the route index came gets it at its next launch, with nothing else
-// changed, and the rankings of a route then read the route's runs alone.
-TEST_F(DatabaseFileTest, AFileOfThisVersionWithoutTheRouteIndexGetsItAtLaunch) {
+// A file of this version written before the later indexes came (the route's runs, a run's pause and resume
+// log) gets them at its next launch, with nothing else changed, and the queries they serve then read the rows
+// they ask for alone.
+TEST_F(DatabaseFileTest, AFileOfThisVersionWithoutTheLaterIndexesGetsThemAtLaunch) {
+  struct Later {
+    const char* name;
+    const char* sql;    // as the file keeps it
+    const char* query;  // one it serves
+    const char* used;   // the plan's words for it
+  };
+  const Later later[] = {
+      {"idxRunRouteID", "CREATE INDEX idxRunRouteID ON run (routeID)",
+       "SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? AND runID<>? AND "
+       "competitorID=0",
+       "USING INDEX idxRunRouteID (routeID=?)"},
+      {"idxRunStateRunIDTimeOffset", "CREATE INDEX idxRunStateRunIDTimeOffset ON runState (runID, timeOffset)",
+       "SELECT timeOffset, runState FROM runState WHERE runID=? ORDER BY timeOffset ASC",
+       "USING INDEX idxRunStateRunIDTimeOffset (runID=?)"},
+  };
   launchWithVersion(140, 7);
-  SQLStatement::executeWithSQL("DROP INDEX idxRunRouteID");
+  for (const Later& index : later) SQLStatement::executeWithSQL((std::string("DROP INDEX ") + index.name).c_str());
   SQLStatement::classRelease();
   SQLStatement::classInit();
-  const auto plan = [] {
+  const auto plan = [](const char* query) {
     std::string details;
-    SQLStatement stmt(
-        "EXPLAIN QUERY PLAN SELECT runID, competitorID, runTime, distance FROM run WHERE pathOnly=0 AND routeID=? "
-        "AND runID<>? AND competitorID=0");
+    SQLStatement stmt((std::string("EXPLAIN QUERY PLAN ") + query).c_str());
     while (stmt.step() == SQLITE_ROW) {
       stmt.columnSkip();
       stmt.columnSkip();
@@ -218,15 +232,18 @@ TEST_F(DatabaseFileTest, AFileOfThisVersionWithoutTheRouteIndexGetsItAtLaunch) {
     }
     return details;
   };
-  EXPECT_EQ(plan().find("idxRunRouteID"), std::string::npos);
+  for (const Later& index : later) EXPECT_EQ(plan(index.query).find(index.name), std::string::npos) << index.name;
   ASSERT_EQ(SQLStatement::databaseMaintenanceRequired(), 0);
   LogCapture log;
   SQLStatement::databaseMaintenance();
 
-  EXPECT_EQ(queryString("SELECT sql FROM sqlite_master WHERE name='idxRunRouteID'"),
-            "CREATE INDEX idxRunRouteID ON run (routeID)");
-  EXPECT_NE(plan().find("USING INDEX idxRunRouteID (routeID=?)"), std::string::npos) << plan();
-  EXPECT_NE(log.text().find("index idxRunRouteID made"), std::string::npos);
+  for (const Later& index : later) {
+    SCOPED_TRACE(index.name);
+    EXPECT_EQ(queryString((std::string("SELECT sql FROM sqlite_master WHERE name='") + index.name + "'").c_str()),
+              index.sql);
+    EXPECT_NE(plan(index.query).find(index.used), std::string::npos) << plan(index.query);
+    EXPECT_NE(log.text().find(std::string("index ") + index.name + " made"), std::string::npos);
+  }
   EXPECT_EQ(version(), 140);
   EXPECT_EQ(SQLStatement::getAppLaunchCount(), 7);
   EXPECT_EQ(SQLStatement::transactionDepth(), 0);

@@ -161,6 +161,7 @@ const IndexSpec kIndexes[] = {
     {"idxRunRunTime", "run", "runTime"},
     {"idxRunStartTime", "run", "startTime"},
     {"idxRunRouteID", "run", "routeID"},
+    {"idxRunStateRunIDTimeOffset", "runState", "runID, timeOffset"},
 };
 
 std::string join(const std::vector<std::string>& parts) {
