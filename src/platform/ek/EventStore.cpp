@@ -326,7 +326,7 @@ FileStamp stampAtPath(const std::string& path) {
 struct Slot {
   enum Kind : std::uint8_t { kEvent, kFree, kOther };
   Kind kind = kEvent;
-  // Where its bytes lie, in a file laid out as the store changes it in place.
+  // Where its bytes lie: of a laid-out file, any component; of another whole one, an event.
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
   // Its bytes are not held: a change reads what it overwrites, and a whole write copies what it keeps, from
@@ -350,6 +350,10 @@ struct CalendarFile {
   // components one after another, and "END:VCALENDAR" ending the file. Its components can then be changed,
   // taken out or added where they lie, and what the store does not change keeps its bytes.
   bool laidOut = false;
+  // Whole but not laid out: a whole write copies every byte but the event it changes, and puts an event
+  // added before the calendar's end, so that what another program wrote is never written anew.
+  bool keptWhole = false;
+  std::uint64_t calendarEnd = 0;
   std::string head;
   // From "END:VCALENDAR" to the file's end, as it was written (with or without a line end).
   std::string tail;
@@ -444,7 +448,10 @@ class CalendarReader {
   std::uint64_t headLength() const { return headLength_; }
   // Where its "END:VCALENDAR" line begins: from there to the end, the file's tail.
   std::uint64_t endOffset() const { return endOffset_; }
-  // The events read, each as a slot; of a laid-out file, every component with where it lies.
+  // Where the line ending the calendar begins, as this reader reads it, laid out or not.
+  std::uint64_t calendarEnd() const { return calendarEnd_; }
+  // The events read, each as a slot with where this reader saw it begin and end; of a laid-out file, every
+  // component with where it lies.
   std::vector<Slot>& slots() { return slots_; }
 
  private:
@@ -526,6 +533,7 @@ class CalendarReader {
         if (inEvent_) damage();  // an event without its end is dropped
         inEvent_ = true;
         eventBroken_ = false;
+        eventStart_ = pendingStart_;
         event_ = Event();
         haveStart_ = false;
       } else {
@@ -543,12 +551,15 @@ class CalendarReader {
         } else {
           if (!event_.endDate()) event_.setEndDate(event_.startDate());
           Slot slot;
+          slot.offset = eventStart_;
+          slot.length = pendingEnd_ - eventStart_;
           slot.event = std::move(event_);
           slots_.push_back(std::move(slot));
           event_ = Event();
         }
       } else if (equalsUpper(value, "VCALENDAR") && !inEvent_) {
         ended_ = true;
+        calendarEnd_ = pendingStart_;
       } else {
         damage();
       }
@@ -652,6 +663,7 @@ class CalendarReader {
   int damage_ = 0;
   int otherDepth_ = 0;  // components we do not read (alarms, time zones)
   Event event_;
+  std::uint64_t eventStart_ = 0, calendarEnd_ = 0;
   std::vector<Slot> slots_;
   // The layout's state.
   bool inHead_ = true, endSeen_ = false;
@@ -1018,6 +1030,9 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
     for (const Slot& slot : file.slots) file.freeBytes += slot.kind == Slot::kFree ? slot.length : 0;
   } else {
     file.damaged = reader.damaged();
+    file.keptWhole = !file.damaged && reader.size() > 0;
+    file.size = reader.size();
+    file.calendarEnd = reader.calendarEnd();
     if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.slots.size());
   }
   indexSlots(file);
@@ -1116,9 +1131,9 @@ class WholeWrite {
 
 // Writes the calendar's file whole with one change: `put` in place of the event `identifier`, or after the
 // others when the file has no such event; without `put`, that event taken out. Events and other components
-// of a laid-out file are copied as they were written; a file that is not laid out has its events written as
-// the store writes them. Free space goes. On failure nothing kept changes but the file, which the next load
-// then reads again.
+// of a laid-out file are copied as they were written, and of another whole file every byte but the changed
+// event's; only a damaged file has its events written as the store writes them. Free space goes. On failure nothing
+// kept changes but the file, which the next load then reads again.
 bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, const Event* put, ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
   // The home's calendar folder as opened from the home down: one exchanged for a link (to a user's folder)
@@ -1136,9 +1151,9 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     const std::optional<std::size_t> at = slotOfEvent(file, identifier);
     if (!put && !at) return fail(error, kErrorEventNotFound, "The event is not in the store.");
     if (file.unreadable) return fail(error, kErrorInternalFailure, "The calendar file cannot be read.");
-    // What a laid-out file keeps is copied from it: only while it is the file read.
+    // What a file keeps is copied from it: only while it is the file read.
     int old = -1;
-    if (file.laidOut) {
+    if (file.laidOut || file.keptWhole) {
       old = ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
       struct stat st {};
       if (old < 0 || ::fstat(old, &st) != 0 || !(stampOf(st) == file.stamp)) {
@@ -1176,8 +1191,7 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     slots.reserve(file.slots.size() + 1);
     const std::string head = file.laidOut ? file.head : calendarHead(calendar);
     const std::string tail = file.laidOut ? file.tail : kCalendarEnd;
-    out.put(head);
-    std::uint64_t size = head.size();
+    std::uint64_t size = 0;
     bool readAlone = true;
     // The events written anew are kept as a read of the new file gives them.
     const auto format = [&](Event event) {
@@ -1201,20 +1215,41 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       size += slot.length;
       slots.push_back(std::move(slot));
     };
-    for (std::size_t i = 0; i < file.slots.size() && out.ok(); ++i) {
-      if (at && i == *at) {
+    if (file.keptWhole) {
+      // Every byte but the changed event's, whatever the other program wrote between and around its events.
+      std::uint64_t from = 0;
+      const auto copyTo = [&](std::uint64_t to) {
+        out.copy(old, from, to - from);
+        size += to - from;
+        from = to;
+      };
+      if (at) {
+        copyTo(file.slots[*at].offset);
+        from += file.slots[*at].length;
         if (put) format(*put);
-      } else if (file.slots[i].kind != Slot::kFree) {
-        if (file.laidOut) {
-          copy(file.slots[i]);
-        } else {
-          format(std::move(file.slots[i].event));
+      } else {
+        copyTo(file.calendarEnd);
+        format(*put);
+      }
+      copyTo(file.size);
+    } else {
+      out.put(head);
+      size += head.size();
+      for (std::size_t i = 0; i < file.slots.size() && out.ok(); ++i) {
+        if (at && i == *at) {
+          if (put) format(*put);
+        } else if (file.slots[i].kind != Slot::kFree) {
+          if (file.laidOut) {
+            copy(file.slots[i]);
+          } else {
+            format(std::move(file.slots[i].event));
+          }
         }
       }
+      if (put && !at) format(*put);
+      out.put(tail);
+      size += tail.size();
     }
-    if (put && !at) format(*put);
-    out.put(tail);
-    size += tail.size();
     closeOld();
     // What was moved out of the kept file is no longer what it holds.
     file.known = false;
@@ -1223,7 +1258,8 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
     }
 
-    file.laidOut = readAlone;
+    // Read again before it is changed next: its events now lie elsewhere.
+    file.laidOut = readAlone && !file.keptWhole;
     file.damaged = false;
     file.unreadable = false;
     file.head = head;
