@@ -1,8 +1,10 @@
 // The calendar event store: events saved to, found in, moved between and
 // removed from per-calendar iCalendar files, and damaged files read safely.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -611,8 +613,12 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
     const char* after;                               // what follows "END:VCALENDAR"
     const char* between = "";                        // what lies between their events
     const char* property = "X-PLANNER-COLOUR:teal";  // a property of their events no reader here knows
+    // Our events are added and changed where they lie, not by writing the whole file anew each time.
+    bool inPlace = true;
+    bool crInHead = false;
   };
   const auto always = [](const char* eol) { return [eol](int) { return std::string(eol); }; };
+  const std::string longAfter = "\n" + std::string(80 * 1024, 'p') + "\n";
   const Form forms[] = {
       {"LF", always("\n"), "\n ", "\n"},
       {"CRLF", always("\r\n"), "\r\n ", "\r\n"},
@@ -626,6 +632,9 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       {"CRLF, empty lines between events", always("\r\n"), "\r\n ", "\r\n", "\r\n\r\n"},
       {"LF, text after the end", always("\n"), "\n ", "\nPrinted by the planner\n"},
       {"CRLF, text after the end", always("\r\n"), "\r\n ", "\r\n\r\nPrinted by the planner"},
+      {"LF, calendar lines between events", always("\n"), "\n ", "\n", "X-WR-CALDESC:Planner\n"},
+      {"LF, a CR inside a line of the head", always("\n"), "\n ", "\n", "", "X-PLANNER-COLOUR:teal", true, true},
+      {"LF, a long text after the end", always("\n"), "\n ", longAfter.c_str(), "", "X-PLANNER-COLOUR:teal", false},
   };
   const auto home = store_.defaultCalendarForNewEvents();
   const std::string path = ek::EventStore::pathForCalendar(*home);
@@ -640,9 +649,11 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       for (const std::string& l : list) out += l + form.eol(n++);
       return out;
     };
-    text = lines({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Another Program//Planner 4.1//EN", "BEGIN:VTIMEZONE",
-                  "TZID:Atlantic/Azores", "BEGIN:STANDARD", "DTSTART:19701025T010000", "TZOFFSETFROM:+0000",
-                  "TZOFFSETTO:-0100", "END:STANDARD", "END:VTIMEZONE"});
+    const std::string product =
+        form.crInHead ? "PRODID:-//Another Program//Planner\r4.1//EN" : "PRODID:-//Another Program//Planner 4.1//EN";
+    text =
+        lines({"BEGIN:VCALENDAR", "VERSION:2.0", product, "BEGIN:VTIMEZONE", "TZID:Atlantic/Azores", "BEGIN:STANDARD",
+               "DTSTART:19701025T010000", "TZOFFSETFROM:+0000", "TZOFFSETTO:-0100", "END:STANDARD", "END:VTIMEZONE"});
     const std::string head = text;
     for (const char* uid : {"dentist@another.example", "club@another.example"}) {
       theirs.push_back(lines({"BEGIN:VEVENT", std::string("UID:") + uid, "DTSTAMP:20100101T101010Z",
@@ -662,6 +673,14 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       for (const std::string& component : theirs) EXPECT_NE(now.find(component), std::string::npos) << now;
       EXPECT_EQ(now.substr(now.size() - std::strlen(form.after) - 13), "END:VCALENDAR" + std::string(form.after));
     };
+    // A whole write renames a new file over the calendar's; the old one, held open, keeps its number its own.
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto sameFile = [&] {
+      struct stat now {};
+      struct stat before {};
+      return ::stat(path.c_str(), &now) == 0 && ::fstat(held, &before) == 0 && now.st_ino == before.st_ino;
+    };
     // Ours are longer than theirs together, so that removing them frees more than the rest: a whole write.
     std::vector<std::shared_ptr<ek::Event>> ours;
     for (int i = 0; i < 3; ++i) {
@@ -674,6 +693,8 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
     ours[1]->setTitle("Edited");
     ASSERT_TRUE(store_.saveEvent_span_error(ours[1], ek::kSpanThisEvent, nullptr));
     expectTheirsKept();
+    if (form.inPlace) EXPECT_TRUE(sameFile());
+    ::close(held);
     EXPECT_EQ(identifiersInFile(path).size(), 5u);
     ek::EventStore::resetForTesting();  // as the next process
     EXPECT_EQ(store_.eventWithIdentifier(ours[1]->eventIdentifier())->title(), "Edited");

@@ -37,6 +37,7 @@ namespace {
 
 // A calendar file is read and written in pieces of this size, whatever its size.
 constexpr std::size_t kPieceBytes = 1024 * 1024;
+constexpr std::uint64_t kMaxTailBytes = 64 * 1024;
 constexpr std::size_t kMaxLineOctets = 75;
 // The bytes a calendar file's name takes from its title.
 constexpr std::size_t kMaxCalendarNameBytes = 160;
@@ -346,9 +347,9 @@ struct CalendarFile {
   bool damaged = false;
   // The file is there but cannot be read (no regular file, a read that fails): nothing is written over it.
   bool unreadable = false;
-  // Lines every reader ends where this one does (at LF or CRLF, no other CR): the calendar's own lines, its
-  // components one after another, and "END:VCALENDAR" ending the file. Its components can then be changed,
-  // taken out or added where they lie, and what the store does not change keeps its bytes.
+  // Whole, opened by "BEGIN:VCALENDAR" and ended by an "END:VCALENDAR" line as the store writes them, with
+  // a short tail after it: its events can then be changed, taken out or added where they lie, and every
+  // other byte (whatever lies between components, a stray CR in another program's lines) is kept where it is.
   bool laidOut = false;
   // Whole but not laid out: a whole write copies every byte but the event it changes, and puts an event
   // added before the calendar's end, so that what another program wrote is never written anew.
@@ -423,7 +424,8 @@ class CalendarReader {
     } else if (!ended_ || inEvent_) {
       damaged_ = true;
     }
-    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0 && (!emptyLine_ || *emptyLine_ > endOffset_);
+    // The tail moves with every event added: one of any length would make each addition cost the file.
+    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0 && total_ - endOffset_ <= kMaxTailBytes;
     if (!layoutOK_) return;
     // The events go into their components, in file order.
     std::vector<Slot> slots;
@@ -492,8 +494,6 @@ class CalendarReader {
       pendingEnd_ = offset_;
       pendingStrict_ = strict;
       pendingRaws_ = 1;
-    } else if (!emptyLine_) {
-      emptyLine_ = start;  // laid out only after the calendar's end, where it is kept with that line
     }
     raw_.clear();
   }
@@ -593,19 +593,20 @@ class CalendarReader {
     }
   }
 
-  // Whether the file is still laid out after this line, and where its components lie.
+  // Whether the file is still laid out after this line, and where its components lie. Only the calendar's first and
+  // last lines need be as the store writes them: a change in place touches only the event it changes and where events
+  // are added, leaving every other byte where a whole write would, so another program's lines (a stray CR in them,
+  // empty lines, calendar lines between components, text after the calendar's end) are kept as they lie, in the head,
+  // between components, or in the tail.
   void layoutLine(const std::string& line, std::size_t eventsBefore, int damageBefore) {
-    if (!pendingStrict_) {
-      layoutOK_ = false;
-      return;
-    }
+    if (endSeen_) return;
     if (lines_ == 0) {
-      layoutOK_ = pendingStart_ == 0 && pendingRaws_ == 1 && line == "BEGIN:VCALENDAR";
+      layoutOK_ = pendingStrict_ && pendingStart_ == 0 && pendingRaws_ == 1 && line == "BEGIN:VCALENDAR";
       return;
     }
     const std::size_t colon = line.find(':');
-    if (endSeen_ || colon == std::string::npos) {
-      layoutOK_ = false;  // a line after the calendar's end, or no line at all
+    if (colon == std::string::npos) {
+      layoutOK_ = false;
       return;
     }
     const std::string_view name(line.data(), std::min(colon, line.find(';')));
@@ -614,6 +615,7 @@ class CalendarReader {
       if (depth_++ > 0) return;
       if (inHead_) headLength_ = pendingStart_;
       inHead_ = false;
+      keepBetween();
       Component c;
       closing_ = upper(std::string(value));
       c.kind = closing_ == "VEVENT" ? Slot::kEvent : closing_ == "X-KELVO-FREE" ? Slot::kFree : Slot::kOther;
@@ -623,14 +625,15 @@ class CalendarReader {
       components_.push_back(c);
     } else if (equalsUpper(name, "END")) {
       if (depth_ == 0) {
-        // Only the calendar's own end, as the store writes it, and nothing after it.
-        if (pendingRaws_ != 1 || line != "END:VCALENDAR") {
+        // Only the calendar's own end, as the store writes it: where events added go.
+        if (!pendingStrict_ || pendingRaws_ != 1 || line != "END:VCALENDAR") {
           layoutOK_ = false;
           return;
         }
         endSeen_ = true;
         endOffset_ = pendingStart_;
         if (inHead_) headLength_ = pendingStart_;
+        if (!inHead_) keepBetween();
         return;
       }
       if (depth_ == 1 && upper(std::string(value)) != closing_) {
@@ -640,12 +643,22 @@ class CalendarReader {
       if (--depth_ > 0) return;
       Component& c = components_.back();
       c.length = pendingEnd_ - c.offset;
+      componentsEnd_ = pendingEnd_;
       // An event reads alone as the one event it holds; any other component holds none.
       const std::size_t events = c.kind == Slot::kEvent ? 1 : 0;
       if (slots_.size() - c.firstEvent != events || damage_ != c.damageBefore) layoutOK_ = false;
-    } else if (depth_ == 0 && !inHead_) {
-      layoutOK_ = false;  // a calendar line after its components
     }
+  }
+
+  // What lies between the last component and this line, kept as a component of its own.
+  void keepBetween() {
+    if (components_.empty() || pendingStart_ <= componentsEnd_) return;
+    Component c;
+    c.offset = componentsEnd_;
+    c.length = pendingStart_ - componentsEnd_;
+    c.firstEvent = slots_.size();
+    c.damageBefore = damage_;
+    components_.push_back(c);
   }
 
   bool layoutOK_;
@@ -669,8 +682,7 @@ class CalendarReader {
   bool inHead_ = true, endSeen_ = false;
   int depth_ = 0;
   std::string closing_;
-  std::uint64_t headLength_ = 0, endOffset_ = 0;
-  std::optional<std::uint64_t> emptyLine_;  // where the first empty line begins
+  std::uint64_t headLength_ = 0, endOffset_ = 0, componentsEnd_ = 0;
   std::vector<Component> components_;
 };
 
