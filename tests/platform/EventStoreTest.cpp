@@ -1,8 +1,10 @@
 // The calendar event store: events saved to, found in, moved between and
 // removed from per-calendar iCalendar files, and damaged files read safely.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -598,17 +600,25 @@ TEST_F(EventStoreTest, SpaceTakenOutIsUsedAgain) {
 }
 
 // Another program's calendar, whatever its lines end with, is changed only where the store's own events go:
-// its events (their DTSTAMP, alarms and folded lines), its head and its closing line keep their bytes
-// through events added, edited and removed in place and through the whole writes that take back the space
-// freed, and once the store's events are gone the file is again the one the other program wrote.
+// its events (their DTSTAMP, alarms, unknown properties and folded lines), its head with its time zone and
+// its closing line keep their bytes through events added, edited and removed in place and through the whole
+// writes that take back the space freed or that a file the store cannot change in place gets at each change
+// (a CR inside a line, empty lines between events, text after the calendar's end), and once the store's
+// events are gone the file is again the one the other program wrote.
 TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
   struct Form {
     const char* name;
     std::function<std::string(int line)> eol;
-    const char* fold;   // what folds a long line
-    const char* after;  // what follows "END:VCALENDAR"
+    const char* fold;                                // what folds a long line
+    const char* after;                               // what follows "END:VCALENDAR"
+    const char* between = "";                        // what lies between their events
+    const char* property = "X-PLANNER-COLOUR:teal";  // a property of their events no reader here knows
+    // Our events are added and changed where they lie, not by writing the whole file anew each time.
+    bool inPlace = true;
+    bool crInHead = false;
   };
   const auto always = [](const char* eol) { return [eol](int) { return std::string(eol); }; };
+  const std::string longAfter = "\n" + std::string(80 * 1024, 'p') + "\n";
   const Form forms[] = {
       {"LF", always("\n"), "\n ", "\n"},
       {"CRLF", always("\r\n"), "\r\n ", "\r\n"},
@@ -616,6 +626,15 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       {"LF, last line without its end", always("\n"), "\n ", ""},
       {"CRLF, last line without its end", always("\r\n"), "\r\n ", ""},
       {"LF, empty lines after the end", always("\n"), "\n ", "\n\n\n"},
+      {"LF, a CR inside a line", always("\n"), "\n ", "\n", "", "X-PLANNER-NOTE:kept\rwhole"},
+      {"CRLF, a CR inside a line", always("\r\n"), "\r\n ", "\r\n", "", "X-PLANNER-NOTE:kept\rwhole"},
+      {"LF, an empty line between events", always("\n"), "\n ", "\n", "\n"},
+      {"CRLF, empty lines between events", always("\r\n"), "\r\n ", "\r\n", "\r\n\r\n"},
+      {"LF, text after the end", always("\n"), "\n ", "\nPrinted by the planner\n"},
+      {"CRLF, text after the end", always("\r\n"), "\r\n ", "\r\n\r\nPrinted by the planner"},
+      {"LF, calendar lines between events", always("\n"), "\n ", "\n", "X-WR-CALDESC:Planner\n"},
+      {"LF, a CR inside a line of the head", always("\n"), "\n ", "\n", "", "X-PLANNER-COLOUR:teal", true, true},
+      {"LF, a long text after the end", always("\n"), "\n ", longAfter.c_str(), "", "X-PLANNER-COLOUR:teal", false},
   };
   const auto home = store_.defaultCalendarForNewEvents();
   const std::string path = ek::EventStore::pathForCalendar(*home);
@@ -630,16 +649,20 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       for (const std::string& l : list) out += l + form.eol(n++);
       return out;
     };
-    text = lines({"BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Another Program//Planner 4.1//EN"});
+    const std::string product =
+        form.crInHead ? "PRODID:-//Another Program//Planner\r4.1//EN" : "PRODID:-//Another Program//Planner 4.1//EN";
+    text =
+        lines({"BEGIN:VCALENDAR", "VERSION:2.0", product, "BEGIN:VTIMEZONE", "TZID:Atlantic/Azores", "BEGIN:STANDARD",
+               "DTSTART:19701025T010000", "TZOFFSETFROM:+0000", "TZOFFSETTO:-0100", "END:STANDARD", "END:VTIMEZONE"});
     const std::string head = text;
     for (const char* uid : {"dentist@another.example", "club@another.example"}) {
-      theirs.push_back(
-          lines({"BEGIN:VEVENT", std::string("UID:") + uid, "DTSTAMP:20100101T101010Z", "DTSTART:20110502T060000Z",
-                 "DTEND:20110502T070000Z", "SUMMARY:Booked\\, twice",
-                 "DESCRIPTION:A description long enough to be folded by the program that wrote it" +
-                     std::string(form.fold) + "as the format asks",
-                 "CATEGORIES:HEALTH", "BEGIN:VALARM", "TRIGGER:-PT15M", "ACTION:DISPLAY", "END:VALARM", "END:VEVENT"}));
-      text += theirs.back();
+      theirs.push_back(lines({"BEGIN:VEVENT", std::string("UID:") + uid, "DTSTAMP:20100101T101010Z",
+                              "DTSTART:20110502T060000Z", "DTEND:20110502T070000Z", "SUMMARY:Booked\\, twice",
+                              "DESCRIPTION:A description long enough to be folded by the program that wrote it" +
+                                  std::string(form.fold) + "as the format asks",
+                              "CATEGORIES:HEALTH", form.property, "BEGIN:VALARM", "TRIGGER:-PT15M", "ACTION:DISPLAY",
+                              "END:VALARM", "END:VEVENT"}));
+      text += theirs.back() + (theirs.size() == 1 ? form.between : "");
     }
     text += "END:VCALENDAR" + std::string(form.after);
     writeFile(path, text);
@@ -649,6 +672,14 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       EXPECT_EQ(now.rfind(head, 0), 0u) << now;
       for (const std::string& component : theirs) EXPECT_NE(now.find(component), std::string::npos) << now;
       EXPECT_EQ(now.substr(now.size() - std::strlen(form.after) - 13), "END:VCALENDAR" + std::string(form.after));
+    };
+    // A whole write renames a new file over the calendar's; the old one, held open, keeps its number its own.
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto sameFile = [&] {
+      struct stat now {};
+      struct stat before {};
+      return ::stat(path.c_str(), &now) == 0 && ::fstat(held, &before) == 0 && now.st_ino == before.st_ino;
     };
     // Ours are longer than theirs together, so that removing them frees more than the rest: a whole write.
     std::vector<std::shared_ptr<ek::Event>> ours;
@@ -662,6 +693,8 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
     ours[1]->setTitle("Edited");
     ASSERT_TRUE(store_.saveEvent_span_error(ours[1], ek::kSpanThisEvent, nullptr));
     expectTheirsKept();
+    if (form.inPlace) EXPECT_TRUE(sameFile());
+    ::close(held);
     EXPECT_EQ(identifiersInFile(path).size(), 5u);
     ek::EventStore::resetForTesting();  // as the next process
     EXPECT_EQ(store_.eventWithIdentifier(ours[1]->eventIdentifier())->title(), "Edited");

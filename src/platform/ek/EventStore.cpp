@@ -37,6 +37,7 @@ namespace {
 
 // A calendar file is read and written in pieces of this size, whatever its size.
 constexpr std::size_t kPieceBytes = 1024 * 1024;
+constexpr std::uint64_t kMaxTailBytes = 64 * 1024;
 constexpr std::size_t kMaxLineOctets = 75;
 // The bytes a calendar file's name takes from its title.
 constexpr std::size_t kMaxCalendarNameBytes = 160;
@@ -326,7 +327,7 @@ FileStamp stampAtPath(const std::string& path) {
 struct Slot {
   enum Kind : std::uint8_t { kEvent, kFree, kOther };
   Kind kind = kEvent;
-  // Where its bytes lie, in a file laid out as the store changes it in place.
+  // Where its bytes lie: of a laid-out file, any component; of another whole one, an event.
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
   // Its bytes are not held: a change reads what it overwrites, and a whole write copies what it keeps, from
@@ -346,10 +347,14 @@ struct CalendarFile {
   bool damaged = false;
   // The file is there but cannot be read (no regular file, a read that fails): nothing is written over it.
   bool unreadable = false;
-  // Lines every reader ends where this one does (at LF or CRLF, no other CR): the calendar's own lines, its
-  // components one after another, and "END:VCALENDAR" ending the file. Its components can then be changed,
-  // taken out or added where they lie, and what the store does not change keeps its bytes.
+  // Whole, opened by "BEGIN:VCALENDAR" and ended by an "END:VCALENDAR" line as the store writes them, with
+  // a short tail after it: its events can then be changed, taken out or added where they lie, and every
+  // other byte (whatever lies between components, a stray CR in another program's lines) is kept where it is.
   bool laidOut = false;
+  // Whole but not laid out: a whole write copies every byte but the event it changes, and puts an event
+  // added before the calendar's end, so that what another program wrote is never written anew.
+  bool keptWhole = false;
+  std::uint64_t calendarEnd = 0;
   std::string head;
   // From "END:VCALENDAR" to the file's end, as it was written (with or without a line end).
   std::string tail;
@@ -419,7 +424,8 @@ class CalendarReader {
     } else if (!ended_ || inEvent_) {
       damaged_ = true;
     }
-    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0 && (!emptyLine_ || *emptyLine_ > endOffset_);
+    // The tail moves with every event added: one of any length would make each addition cost the file.
+    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0 && total_ - endOffset_ <= kMaxTailBytes;
     if (!layoutOK_) return;
     // The events go into their components, in file order.
     std::vector<Slot> slots;
@@ -444,7 +450,10 @@ class CalendarReader {
   std::uint64_t headLength() const { return headLength_; }
   // Where its "END:VCALENDAR" line begins: from there to the end, the file's tail.
   std::uint64_t endOffset() const { return endOffset_; }
-  // The events read, each as a slot; of a laid-out file, every component with where it lies.
+  // Where the line ending the calendar begins, as this reader reads it, laid out or not.
+  std::uint64_t calendarEnd() const { return calendarEnd_; }
+  // The events read, each as a slot with where this reader saw it begin and end; of a laid-out file, every
+  // component with where it lies.
   std::vector<Slot>& slots() { return slots_; }
 
  private:
@@ -485,8 +494,6 @@ class CalendarReader {
       pendingEnd_ = offset_;
       pendingStrict_ = strict;
       pendingRaws_ = 1;
-    } else if (!emptyLine_) {
-      emptyLine_ = start;  // laid out only after the calendar's end, where it is kept with that line
     }
     raw_.clear();
   }
@@ -526,6 +533,7 @@ class CalendarReader {
         if (inEvent_) damage();  // an event without its end is dropped
         inEvent_ = true;
         eventBroken_ = false;
+        eventStart_ = pendingStart_;
         event_ = Event();
         haveStart_ = false;
       } else {
@@ -543,12 +551,15 @@ class CalendarReader {
         } else {
           if (!event_.endDate()) event_.setEndDate(event_.startDate());
           Slot slot;
+          slot.offset = eventStart_;
+          slot.length = pendingEnd_ - eventStart_;
           slot.event = std::move(event_);
           slots_.push_back(std::move(slot));
           event_ = Event();
         }
       } else if (equalsUpper(value, "VCALENDAR") && !inEvent_) {
         ended_ = true;
+        calendarEnd_ = pendingStart_;
       } else {
         damage();
       }
@@ -582,19 +593,20 @@ class CalendarReader {
     }
   }
 
-  // Whether the file is still laid out after this line, and where its components lie.
+  // Whether the file is still laid out after this line, and where its components lie. Only the calendar's first and
+  // last lines need be as the store writes them: a change in place touches only the event it changes and where events
+  // are added, leaving every other byte where a whole write would, so another program's lines (a stray CR in them,
+  // empty lines, calendar lines between components, text after the calendar's end) are kept as they lie, in the head,
+  // between components, or in the tail.
   void layoutLine(const std::string& line, std::size_t eventsBefore, int damageBefore) {
-    if (!pendingStrict_) {
-      layoutOK_ = false;
-      return;
-    }
+    if (endSeen_) return;
     if (lines_ == 0) {
-      layoutOK_ = pendingStart_ == 0 && pendingRaws_ == 1 && line == "BEGIN:VCALENDAR";
+      layoutOK_ = pendingStrict_ && pendingStart_ == 0 && pendingRaws_ == 1 && line == "BEGIN:VCALENDAR";
       return;
     }
     const std::size_t colon = line.find(':');
-    if (endSeen_ || colon == std::string::npos) {
-      layoutOK_ = false;  // a line after the calendar's end, or no line at all
+    if (colon == std::string::npos) {
+      layoutOK_ = false;
       return;
     }
     const std::string_view name(line.data(), std::min(colon, line.find(';')));
@@ -603,6 +615,7 @@ class CalendarReader {
       if (depth_++ > 0) return;
       if (inHead_) headLength_ = pendingStart_;
       inHead_ = false;
+      keepBetween();
       Component c;
       closing_ = upper(std::string(value));
       c.kind = closing_ == "VEVENT" ? Slot::kEvent : closing_ == "X-KELVO-FREE" ? Slot::kFree : Slot::kOther;
@@ -612,14 +625,15 @@ class CalendarReader {
       components_.push_back(c);
     } else if (equalsUpper(name, "END")) {
       if (depth_ == 0) {
-        // Only the calendar's own end, as the store writes it, and nothing after it.
-        if (pendingRaws_ != 1 || line != "END:VCALENDAR") {
+        // Only the calendar's own end, as the store writes it: where events added go.
+        if (!pendingStrict_ || pendingRaws_ != 1 || line != "END:VCALENDAR") {
           layoutOK_ = false;
           return;
         }
         endSeen_ = true;
         endOffset_ = pendingStart_;
         if (inHead_) headLength_ = pendingStart_;
+        if (!inHead_) keepBetween();
         return;
       }
       if (depth_ == 1 && upper(std::string(value)) != closing_) {
@@ -629,12 +643,22 @@ class CalendarReader {
       if (--depth_ > 0) return;
       Component& c = components_.back();
       c.length = pendingEnd_ - c.offset;
+      componentsEnd_ = pendingEnd_;
       // An event reads alone as the one event it holds; any other component holds none.
       const std::size_t events = c.kind == Slot::kEvent ? 1 : 0;
       if (slots_.size() - c.firstEvent != events || damage_ != c.damageBefore) layoutOK_ = false;
-    } else if (depth_ == 0 && !inHead_) {
-      layoutOK_ = false;  // a calendar line after its components
     }
+  }
+
+  // What lies between the last component and this line, kept as a component of its own.
+  void keepBetween() {
+    if (components_.empty() || pendingStart_ <= componentsEnd_) return;
+    Component c;
+    c.offset = componentsEnd_;
+    c.length = pendingStart_ - componentsEnd_;
+    c.firstEvent = slots_.size();
+    c.damageBefore = damage_;
+    components_.push_back(c);
   }
 
   bool layoutOK_;
@@ -652,13 +676,13 @@ class CalendarReader {
   int damage_ = 0;
   int otherDepth_ = 0;  // components we do not read (alarms, time zones)
   Event event_;
+  std::uint64_t eventStart_ = 0, calendarEnd_ = 0;
   std::vector<Slot> slots_;
   // The layout's state.
   bool inHead_ = true, endSeen_ = false;
   int depth_ = 0;
   std::string closing_;
-  std::uint64_t headLength_ = 0, endOffset_ = 0;
-  std::optional<std::uint64_t> emptyLine_;  // where the first empty line begins
+  std::uint64_t headLength_ = 0, endOffset_ = 0, componentsEnd_ = 0;
   std::vector<Component> components_;
 };
 
@@ -1018,6 +1042,9 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
     for (const Slot& slot : file.slots) file.freeBytes += slot.kind == Slot::kFree ? slot.length : 0;
   } else {
     file.damaged = reader.damaged();
+    file.keptWhole = !file.damaged && reader.size() > 0;
+    file.size = reader.size();
+    file.calendarEnd = reader.calendarEnd();
     if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.slots.size());
   }
   indexSlots(file);
@@ -1116,9 +1143,9 @@ class WholeWrite {
 
 // Writes the calendar's file whole with one change: `put` in place of the event `identifier`, or after the
 // others when the file has no such event; without `put`, that event taken out. Events and other components
-// of a laid-out file are copied as they were written; a file that is not laid out has its events written as
-// the store writes them. Free space goes. On failure nothing kept changes but the file, which the next load
-// then reads again.
+// of a laid-out file are copied as they were written, and of another whole file every byte but the changed
+// event's; only a damaged file has its events written as the store writes them. Free space goes. On failure nothing
+// kept changes but the file, which the next load then reads again.
 bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, const Event* put, ns::Error* error) {
   auto& fm = ns::FileManager::defaultManager();
   // The home's calendar folder as opened from the home down: one exchanged for a link (to a user's folder)
@@ -1136,9 +1163,9 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     const std::optional<std::size_t> at = slotOfEvent(file, identifier);
     if (!put && !at) return fail(error, kErrorEventNotFound, "The event is not in the store.");
     if (file.unreadable) return fail(error, kErrorInternalFailure, "The calendar file cannot be read.");
-    // What a laid-out file keeps is copied from it: only while it is the file read.
+    // What a file keeps is copied from it: only while it is the file read.
     int old = -1;
-    if (file.laidOut) {
+    if (file.laidOut || file.keptWhole) {
       old = ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
       struct stat st {};
       if (old < 0 || ::fstat(old, &st) != 0 || !(stampOf(st) == file.stamp)) {
@@ -1176,8 +1203,7 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     slots.reserve(file.slots.size() + 1);
     const std::string head = file.laidOut ? file.head : calendarHead(calendar);
     const std::string tail = file.laidOut ? file.tail : kCalendarEnd;
-    out.put(head);
-    std::uint64_t size = head.size();
+    std::uint64_t size = 0;
     bool readAlone = true;
     // The events written anew are kept as a read of the new file gives them.
     const auto format = [&](Event event) {
@@ -1201,20 +1227,41 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       size += slot.length;
       slots.push_back(std::move(slot));
     };
-    for (std::size_t i = 0; i < file.slots.size() && out.ok(); ++i) {
-      if (at && i == *at) {
+    if (file.keptWhole) {
+      // Every byte but the changed event's, whatever the other program wrote between and around its events.
+      std::uint64_t from = 0;
+      const auto copyTo = [&](std::uint64_t to) {
+        out.copy(old, from, to - from);
+        size += to - from;
+        from = to;
+      };
+      if (at) {
+        copyTo(file.slots[*at].offset);
+        from += file.slots[*at].length;
         if (put) format(*put);
-      } else if (file.slots[i].kind != Slot::kFree) {
-        if (file.laidOut) {
-          copy(file.slots[i]);
-        } else {
-          format(std::move(file.slots[i].event));
+      } else {
+        copyTo(file.calendarEnd);
+        format(*put);
+      }
+      copyTo(file.size);
+    } else {
+      out.put(head);
+      size += head.size();
+      for (std::size_t i = 0; i < file.slots.size() && out.ok(); ++i) {
+        if (at && i == *at) {
+          if (put) format(*put);
+        } else if (file.slots[i].kind != Slot::kFree) {
+          if (file.laidOut) {
+            copy(file.slots[i]);
+          } else {
+            format(std::move(file.slots[i].event));
+          }
         }
       }
+      if (put && !at) format(*put);
+      out.put(tail);
+      size += tail.size();
     }
-    if (put && !at) format(*put);
-    out.put(tail);
-    size += tail.size();
     closeOld();
     // What was moved out of the kept file is no longer what it holds.
     file.known = false;
@@ -1223,7 +1270,8 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       return fail(error, kErrorInternalFailure, "The calendar file cannot be written.");
     }
 
-    file.laidOut = readAlone;
+    // Read again before it is changed next: its events now lie elsewhere.
+    file.laidOut = readAlone && !file.keptWhole;
     file.damaged = false;
     file.unreadable = false;
     file.head = head;
