@@ -5,6 +5,11 @@
 // process's, against the file's size (the goal: memory at most about once the file, and both growing in
 // proportion to it from one size to the other).
 //
+// Then events added one after another to another program's 5 MB calendar that the store does not write so (its
+// last line in lower case, or 1 MB of text after it), 250 and 1,000 of them in a process (--adds): processor
+// seconds and the exponent between the sizes (about 1 when each addition costs the same whatever the file has
+// become, 2 when it costs the file).
+//
 // Then the calendar screen's actions as whole `kelvo script` processes on homes of 1,250 and 5,000 rides of one
 // route, with every item the title and notes offer (the race against the route's best, median and worst, the
 // competitors, the splits, the map and GPX links, whose uploads each ride queues), or with a new home's items
@@ -13,8 +18,9 @@
 // the sizes run in turn, and the exponent between them (about 1 when the cost grows with the rides, 2 with
 // their square).
 //
-//   calendar_bench [--mb N,N] [--rides N,N] [--only files|rides] [--items every|new] [--kelvo PATH] [--runs N]
-//                  [--actions N,N] (0 opened, 1 Add All, 2 Remove All, 3 edit, 4 delete) [--offline]
+//   calendar_bench [--mb N,N] [--rides N,N] [--only files|irregular|rides] [--items every|new] [--kelvo PATH]
+//                  [--runs N] [--actions N,N] (0 opened, 1 Add All, 2 Remove All, 3 edit, 4 delete) [--offline]
+//                  [--adds N,N]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +159,52 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
 }
 
+void irregularBench(const std::string& path, const std::vector<unsigned long>& adds) {
+  struct Form {
+    const char* name;
+    std::function<void(std::string& end)> make;  // from the file's "END:VCALENDAR\n"
+  };
+  const Form forms[] = {
+      {"its last line in lower case", [](std::string& end) { end = "end:vcalendar\n"; }},
+      {"1 MB of text after its end", [](std::string& end) { end += std::string(1u << 20, 'p') + "\n"; }},
+  };
+  std::printf("\n%-36s", "adds to another program's 5 MB");
+  for (unsigned long n : adds) std::printf(" %10lu", n);
+  std::printf("   exponent   (processor s)\n");
+  for (const Form& form : forms) {
+    std::vector<double> costs;
+    for (unsigned long n : adds) {
+      kelvo::test::writeBigCalendar(path, 5u << 20, kelvo::test::CalendarWriter::otherLF);
+      std::string end = "END:VCALENDAR\n";
+      form.make(end);
+      fs::resize_file(path, fs::file_size(path) - 14);
+      std::ofstream(path, std::ios::binary | std::ios::app) << end;
+      costs.push_back(inChild([&] {
+                        ek::EventStore store;
+                        for (unsigned long i = 0; i < n; ++i) {
+                          auto event = ek::Event::eventWithEventStore(store);
+                          event->setTitle("Cycling 1:02:03 25.4 km");
+                          event->setNotes(kelvo::test::bigCalendarNotes());
+                          event->setStartDate(ns::Date::dateWithTimeIntervalSince1970(1304229600.0 + 86400.0 * i));
+                          event->setEndDate(event->startDate()->dateByAddingTimeInterval(3600));
+                          event->setCalendar(store.defaultCalendarForNewEvents());
+                          if (!store.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr)) return 1;
+                        }
+                        return 0;
+                      }).cpu);
+    }
+    std::printf("%-36s", form.name);
+    for (double c : costs) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
+    const std::size_t last = costs.size() - 1;
+    if (last > 0 && costs[0] > 0 && costs[last] > 0) {
+      std::printf("   %5.2f", std::log(costs[last] / costs[0]) /
+                                  std::log(static_cast<double>(adds[last]) / static_cast<double>(adds[0])));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
 void ridesBench(const std::string& scratch, const std::vector<unsigned long>& rides) {
   const std::string track = scratch + "/ride-20min.gpx";
   benchhome::writeTrack(track, 1200, 1, 1304236800.0);
@@ -226,6 +278,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
 int main(int argc, char** argv) {
   std::vector<unsigned long> sizesMB = {17, 200};
   std::vector<unsigned long> rides = {1250, 5000};
+  std::vector<unsigned long> adds = {250, 1000};
   std::string only;
   gKelvo = benchhome::kelvoBesideBench();
   for (int i = 1; i < argc; ++i) {
@@ -246,6 +299,8 @@ int main(int argc, char** argv) {
       gKelvo = argv[++i];
     else if (std::strcmp(argv[i], "--actions") == 0)
       gActions = numbers(argv[++i]);
+    else if (std::strcmp(argv[i], "--adds") == 0)
+      adds = numbers(argv[++i]);
     else if (std::strcmp(argv[i], "--runs") == 0)
       gRuns = std::atoi(argv[++i]);
   }
@@ -269,7 +324,7 @@ int main(int argc, char** argv) {
   };
   for (const Kind& kind : {Kind{"another program's, LF", kelvo::test::CalendarWriter::otherLF},
                            Kind{"the store's own", kelvo::test::CalendarWriter::kelvo}}) {
-    for (unsigned long mb : sizesMB) {
+    for (unsigned long mb : only == "irregular" ? std::vector<unsigned long>{} : sizesMB) {
       const std::size_t events = kelvo::test::writeBigCalendar(path, static_cast<std::uint64_t>(mb) << 20, kind.writer);
       const Figures f = inChild([&] {
         ek::EventStore store;
@@ -290,6 +345,7 @@ int main(int argc, char** argv) {
                   above / static_cast<double>(mb));
     }
   }
+  if (only.empty() || only == "irregular") irregularBench(path, adds);
   if (only.empty()) ridesBench(home, rides);
   std::filesystem::remove_all(home);
   return 0;

@@ -91,6 +91,16 @@ std::vector<std::string> identifiersInFile(const std::string& path) {
   return ids;
 }
 
+// The text without the store's free space: the components it leaves where an event was taken out.
+std::string withoutFreeSpace(std::string text) {
+  for (std::size_t at; (at = text.find("BEGIN:X-KELVO-FREE\r\n")) != std::string::npos;) {
+    const std::size_t end = text.find("END:X-KELVO-FREE\r\n", at);
+    if (end == std::string::npos) break;
+    text.erase(at, end + std::strlen("END:X-KELVO-FREE\r\n") - at);
+  }
+  return text;
+}
+
 class EventStoreTest : public ::testing::Test {
  protected:
   ~EventStoreTest() override { ek::EventStore::resetForTesting(); }
@@ -601,10 +611,12 @@ TEST_F(EventStoreTest, SpaceTakenOutIsUsedAgain) {
 
 // Another program's calendar, whatever its lines end with, is changed only where the store's own events go:
 // its events (their DTSTAMP, alarms, unknown properties and folded lines), its head with its time zone and
-// its closing line keep their bytes through events added, edited and removed in place and through the whole
-// writes that take back the space freed or that a file the store cannot change in place gets at each change
-// (a CR inside a line, empty lines between events, text after the calendar's end), and once the store's
-// events are gone the file is again the one the other program wrote.
+// what follows its closing line keep their bytes through events added, edited and removed and through the
+// whole writes that take back the space freed, and once the store's events are gone the file is again the one
+// the other program wrote (with no more than free space besides, where its text after the end outweighs them).
+// Whatever lies between its components, after the first change ours are changed in place; a calendar's first
+// and last lines the store does not write so (lower case, folded, a parameter, empty lines before it) are
+// written once in the store's form, which every reader reads as the same lines.
 TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
   struct Form {
     const char* name;
@@ -613,9 +625,11 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
     const char* after;                               // what follows "END:VCALENDAR"
     const char* between = "";                        // what lies between their events
     const char* property = "X-PLANNER-COLOUR:teal";  // a property of their events no reader here knows
-    // Our events are added and changed where they lie, not by writing the whole file anew each time.
-    bool inPlace = true;
     bool crInHead = false;
+    const char* begin = "BEGIN:VCALENDAR";
+    const char* end = "END:VCALENDAR";
+    // What follows the end outweighs our events, so that the space they took stays free once they are gone.
+    bool keepsFree = false;
   };
   const auto always = [](const char* eol) { return [eol](int) { return std::string(eol); }; };
   const std::string longAfter = "\n" + std::string(80 * 1024, 'p') + "\n";
@@ -633,8 +647,36 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       {"LF, text after the end", always("\n"), "\n ", "\nPrinted by the planner\n"},
       {"CRLF, text after the end", always("\r\n"), "\r\n ", "\r\n\r\nPrinted by the planner"},
       {"LF, calendar lines between events", always("\n"), "\n ", "\n", "X-WR-CALDESC:Planner\n"},
-      {"LF, a CR inside a line of the head", always("\n"), "\n ", "\n", "", "X-PLANNER-COLOUR:teal", true, true},
-      {"LF, a long text after the end", always("\n"), "\n ", longAfter.c_str(), "", "X-PLANNER-COLOUR:teal", false},
+      {"LF, a CR inside a line of the head", always("\n"), "\n ", "\n", "", "X-PLANNER-COLOUR:teal", true},
+      {.name = "LF, a long text after the end",
+       .eol = always("\n"),
+       .fold = "\n ",
+       .after = longAfter.c_str(),
+       .keepsFree = true},
+      {.name = "LF, the calendar's lines in lower case",
+       .eol = always("\n"),
+       .fold = "\n ",
+       .after = "\n",
+       .begin = "begin:vcalendar",
+       .end = "end:vcalendar"},
+      {.name = "CRLF, the calendar's lines folded",
+       .eol = always("\r\n"),
+       .fold = "\r\n ",
+       .after = "\r\n",
+       .begin = "BEGIN:VCAL\r\n ENDAR",
+       .end = "END:VCALEN\r\n\tDAR"},
+      {.name = "CRLF, empty lines before the calendar, a parameter on its end",
+       .eol = always("\r\n"),
+       .fold = "\r\n ",
+       .after = "",
+       .begin = "\r\n\r\nBEGIN:VCALENDAR",
+       .end = "END;X-PLANNER=4:VCALENDAR"},
+      {.name = "LF, a lower-case end and a long text after it",
+       .eol = always("\n"),
+       .fold = "\n ",
+       .after = longAfter.c_str(),
+       .end = "End:VCalendar",
+       .keepsFree = true},
   };
   const auto home = store_.defaultCalendarForNewEvents();
   const std::string path = ek::EventStore::pathForCalendar(*home);
@@ -651,10 +693,13 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
     };
     const std::string product =
         form.crInHead ? "PRODID:-//Another Program//Planner\r4.1//EN" : "PRODID:-//Another Program//Planner 4.1//EN";
-    text =
-        lines({"BEGIN:VCALENDAR", "VERSION:2.0", product, "BEGIN:VTIMEZONE", "TZID:Atlantic/Azores", "BEGIN:STANDARD",
+    const std::string firstEol = form.eol(n++);
+    const std::string rest =
+        lines({"VERSION:2.0", product, "BEGIN:VTIMEZONE", "TZID:Atlantic/Azores", "BEGIN:STANDARD",
                "DTSTART:19701025T010000", "TZOFFSETFROM:+0000", "TZOFFSETTO:-0100", "END:STANDARD", "END:VTIMEZONE"});
-    const std::string head = text;
+    text = form.begin + firstEol + rest;
+    const std::string head = "BEGIN:VCALENDAR" + firstEol + rest;  // as it is after the first change
+    std::string expected = head;
     for (const char* uid : {"dentist@another.example", "club@another.example"}) {
       theirs.push_back(lines({"BEGIN:VEVENT", std::string("UID:") + uid, "DTSTAMP:20100101T101010Z",
                               "DTSTART:20110502T060000Z", "DTEND:20110502T070000Z", "SUMMARY:Booked\\, twice",
@@ -663,8 +708,10 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
                               "CATEGORIES:HEALTH", form.property, "BEGIN:VALARM", "TRIGGER:-PT15M", "ACTION:DISPLAY",
                               "END:VALARM", "END:VEVENT"}));
       text += theirs.back() + (theirs.size() == 1 ? form.between : "");
+      expected += theirs.back() + (theirs.size() == 1 ? form.between : "");
     }
-    text += "END:VCALENDAR" + std::string(form.after);
+    text += form.end + std::string(form.after);
+    expected += "END:VCALENDAR" + std::string(form.after);
     writeFile(path, text);
 
     const auto expectTheirsKept = [&] {
@@ -674,8 +721,7 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       EXPECT_EQ(now.substr(now.size() - std::strlen(form.after) - 13), "END:VCALENDAR" + std::string(form.after));
     };
     // A whole write renames a new file over the calendar's; the old one, held open, keeps its number its own.
-    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
+    int held = -1;
     const auto sameFile = [&] {
       struct stat now {};
       struct stat before {};
@@ -689,11 +735,13 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       ASSERT_TRUE(store_.saveEvent_span_error(event, ek::kSpanThisEvent, nullptr));
       ours.push_back(event);
       expectTheirsKept();
+      if (i == 0) held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(held, 0);
     }
     ours[1]->setTitle("Edited");
     ASSERT_TRUE(store_.saveEvent_span_error(ours[1], ek::kSpanThisEvent, nullptr));
     expectTheirsKept();
-    if (form.inPlace) EXPECT_TRUE(sameFile());
+    EXPECT_TRUE(sameFile()) << "changed in place after the first change";
     ::close(held);
     EXPECT_EQ(identifiersInFile(path).size(), 5u);
     ek::EventStore::resetForTesting();  // as the next process
@@ -703,7 +751,13 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
       ASSERT_TRUE(store_.removeEvent_span_error(event, ek::kSpanThisEvent, nullptr));
       expectTheirsKept();
     }
-    EXPECT_EQ(readFile(path), text);
+    const std::string now = readFile(path);
+    if (form.keepsFree) {
+      EXPECT_EQ(withoutFreeSpace(now), expected);
+      EXPECT_LE(now.size(), expected.size() * 3 / 2);
+    } else {
+      EXPECT_EQ(now, expected);
+    }
     EXPECT_TRUE(ek::EventStore::takeSetAsideNotices().empty());
   }
 }

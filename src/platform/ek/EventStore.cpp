@@ -37,6 +37,7 @@ namespace {
 
 // A calendar file is read and written in pieces of this size, whatever its size.
 constexpr std::size_t kPieceBytes = 1024 * 1024;
+// A longer tail after the calendar's end is not held nor moved with each event added: see padFor.
 constexpr std::uint64_t kMaxTailBytes = 64 * 1024;
 constexpr std::size_t kMaxLineOctets = 75;
 // The bytes a calendar file's name takes from its title.
@@ -354,9 +355,13 @@ struct CalendarFile {
   // Whole but not laid out: a whole write copies every byte but the event it changes, and puts an event
   // added before the calendar's end, so that what another program wrote is never written anew.
   bool keptWhole = false;
-  std::uint64_t calendarEnd = 0;
+  // Of a file kept whole: where its first line ends, and where its last begins and ends, with what ended them.
+  std::uint64_t beginEnd = 0, calendarEnd = 0, calendarEndEnd = 0;
+  std::string beginEol, endEol;
   std::string head;
-  // From "END:VCALENDAR" to the file's end, as it was written (with or without a line end).
+  // From "END:VCALENDAR" to the file's end, as it was written (with or without a line end); held while no
+  // longer than kMaxTailBytes.
+  std::uint64_t tailLength = 0;
   std::string tail;
   std::vector<Slot> slots;
   // The first event of each identifier, as a read in file order finds it.
@@ -424,8 +429,7 @@ class CalendarReader {
     } else if (!ended_ || inEvent_) {
       damaged_ = true;
     }
-    // The tail moves with every event added: one of any length would make each addition cost the file.
-    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0 && total_ - endOffset_ <= kMaxTailBytes;
+    layoutOK_ = layoutOK_ && !damaged_ && endSeen_ && depth_ == 0;
     if (!layoutOK_) return;
     // The events go into their components, in file order.
     std::vector<Slot> slots;
@@ -450,8 +454,13 @@ class CalendarReader {
   std::uint64_t headLength() const { return headLength_; }
   // Where its "END:VCALENDAR" line begins: from there to the end, the file's tail.
   std::uint64_t endOffset() const { return endOffset_; }
-  // Where the line ending the calendar begins, as this reader reads it, laid out or not.
+  // Where the line ending the calendar begins and ends, as this reader reads it, laid out or not, and what
+  // ended it; and where the calendar's first line ends (from the file's start: empty lines may come before it).
   std::uint64_t calendarEnd() const { return calendarEnd_; }
+  std::uint64_t calendarEndEnd() const { return calendarEndEnd_; }
+  const std::string& endEol() const { return endEol_; }
+  std::uint64_t beginEnd() const { return beginEnd_; }
+  const std::string& beginEol() const { return beginEol_; }
   // The events read, each as a slot with where this reader saw it begin and end; of a laid-out file, every
   // component with where it lies.
   std::vector<Slot>& slots() { return slots_; }
@@ -479,12 +488,15 @@ class CalendarReader {
     // A line ends at its LF, with or without a CR before it (another program's file may mix them), and the
     // last may end the file without either: every reader ends it there. A CR anywhere else ends a line for
     // some readers and not for others.
-    if (!raw_.empty() && raw_.back() == '\r') raw_.pop_back();
+    const bool endedByCR = !raw_.empty() && raw_.back() == '\r';
+    if (endedByCR) raw_.pop_back();
+    const std::string_view eol = hadNewline ? (endedByCR ? "\r\n" : "\n") : (endedByCR ? "\r" : "");
     const bool strict = !raw_.empty() && raw_.find('\r') == std::string::npos;
     if (!raw_.empty() && (raw_[0] == ' ' || raw_[0] == '\t') && havePending_) {
       pending_.append(raw_, 1, std::string::npos);
       pendingEnd_ = offset_;
       pendingStrict_ = pendingStrict_ && strict;
+      pendingEol_ = eol;
       ++pendingRaws_;
     } else if (!raw_.empty()) {
       if (havePending_) logicalLine();
@@ -493,6 +505,7 @@ class CalendarReader {
       pendingStart_ = start;
       pendingEnd_ = offset_;
       pendingStrict_ = strict;
+      pendingEol_ = eol;
       pendingRaws_ = 1;
     }
     raw_.clear();
@@ -515,6 +528,8 @@ class CalendarReader {
   void readLine(const std::string& line) {
     if (lines_ == 0) {
       notCalendar_ = !equalsUpper(line, "BEGIN:VCALENDAR");
+      beginEnd_ = pendingEnd_;
+      beginEol_ = pendingEol_;
       return;
     }
     if (notCalendar_ || ended_) return;
@@ -560,6 +575,8 @@ class CalendarReader {
       } else if (equalsUpper(value, "VCALENDAR") && !inEvent_) {
         ended_ = true;
         calendarEnd_ = pendingStart_;
+        calendarEndEnd_ = pendingEnd_;
+        endEol_ = pendingEol_;
       } else {
         damage();
       }
@@ -668,6 +685,7 @@ class CalendarReader {
   std::string raw_, pending_;
   bool havePending_ = false, pendingStrict_ = false;
   std::uint64_t pendingStart_ = 0, pendingEnd_ = 0;
+  std::string pendingEol_;  // what ended its last raw line
   int pendingRaws_ = 0;
   std::uint64_t lines_ = 0;
   // The reader's state.
@@ -676,7 +694,8 @@ class CalendarReader {
   int damage_ = 0;
   int otherDepth_ = 0;  // components we do not read (alarms, time zones)
   Event event_;
-  std::uint64_t eventStart_ = 0, calendarEnd_ = 0;
+  std::uint64_t eventStart_ = 0, calendarEnd_ = 0, calendarEndEnd_ = 0, beginEnd_ = 0;
+  std::string beginEol_, endEol_;
   std::vector<Slot> slots_;
   // The layout's state.
   bool inHead_ = true, endSeen_ = false;
@@ -1021,7 +1040,8 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
   file.stamp = stampOf(st);
   if (reader.laidOut()) {
     file.head.resize(reader.headLength());
-    file.tail.resize(reader.size() - reader.endOffset());
+    file.tailLength = reader.size() - reader.endOffset();
+    file.tail.resize(file.tailLength <= kMaxTailBytes ? file.tailLength : 0);
     if (!readAllAt(fd, file.head.data(), file.head.size(), 0) ||
         !readAllAt(fd, file.tail.data(), file.tail.size(), reader.endOffset())) {
       const int err = errno;
@@ -1044,7 +1064,11 @@ CalendarFile& loadCalendar(const Calendar& calendar) {
     file.damaged = reader.damaged();
     file.keptWhole = !file.damaged && reader.size() > 0;
     file.size = reader.size();
+    file.beginEnd = reader.beginEnd();
+    file.beginEol = reader.beginEol();
     file.calendarEnd = reader.calendarEnd();
+    file.calendarEndEnd = reader.calendarEndEnd();
+    file.endEol = reader.endEol();
     if (file.damaged) ns::Log("ek::EventStore: calendar file %@ is damaged; kept %d events", path, file.slots.size());
   }
   indexSlots(file);
@@ -1202,8 +1226,10 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     std::vector<Slot> slots;
     slots.reserve(file.slots.size() + 1);
     const std::string head = file.laidOut ? file.head : calendarHead(calendar);
+    // A laid-out file's tail is copied from it when it is too long to be held.
     const std::string tail = file.laidOut ? file.tail : kCalendarEnd;
-    std::uint64_t size = 0;
+    const std::uint64_t tailLength = file.laidOut ? file.tailLength : tail.size();
+    std::uint64_t size = 0, freeBytes = 0;
     bool readAlone = true;
     // The events written anew are kept as a read of the new file gives them.
     const auto format = [&](Event event) {
@@ -1227,26 +1253,54 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       size += slot.length;
       slots.push_back(std::move(slot));
     };
+    // Free space before a tail too long to move with each event added, so that the events added next go there
+    // in place: a quarter of the file, in components of a piece each, so that the whole writes that make room
+    // cost in proportion to the events added, and the file keeps at most a quarter more than it holds.
+    const auto pad = [&](std::uint64_t length) {
+      while (length >= kMinFreeBytes && out.ok()) {
+        std::uint64_t piece = std::min<std::uint64_t>(length, kPieceBytes);
+        if (length - piece < kMinFreeBytes) piece = length;
+        Slot slot;
+        slot.kind = Slot::kFree;
+        slot.offset = size;
+        slot.length = piece;
+        out.put(freeSpace(static_cast<std::size_t>(piece)));
+        size += piece;
+        freeBytes += piece;
+        slots.push_back(std::move(slot));
+        length -= piece;
+      }
+    };
+    const auto write = [&](std::string_view bytes) {
+      out.put(bytes);
+      size += bytes.size();
+    };
     if (file.keptWhole) {
       // Every byte but the changed event's, whatever the other program wrote between and around its events.
-      std::uint64_t from = 0;
+      // Only the calendar's first and last lines are written in the store's form (the same lines to every
+      // reader, with the line ends they had), so that from then on the file is changed in place.
+      std::uint64_t from = file.beginEnd;
       const auto copyTo = [&](std::uint64_t to) {
         out.copy(old, from, to - from);
         size += to - from;
         from = to;
       };
+      write("BEGIN:VCALENDAR" + file.beginEol);
       if (at) {
         copyTo(file.slots[*at].offset);
         from += file.slots[*at].length;
         if (put) format(*put);
-      } else {
-        copyTo(file.calendarEnd);
-        format(*put);
       }
+      copyTo(file.calendarEnd);
+      if (put && !at) {
+        format(*put);
+        if (file.size - file.calendarEnd > kMaxTailBytes) pad((size + file.size - file.calendarEnd) / 4);
+      }
+      write("END:VCALENDAR" + file.endEol);
+      from = file.calendarEndEnd;
       copyTo(file.size);
     } else {
-      out.put(head);
-      size += head.size();
+      write(head);
       for (std::size_t i = 0; i < file.slots.size() && out.ok(); ++i) {
         if (at && i == *at) {
           if (put) format(*put);
@@ -1258,9 +1312,16 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
           }
         }
       }
-      if (put && !at) format(*put);
-      out.put(tail);
-      size += tail.size();
+      if (put && !at) {
+        format(*put);
+        if (tailLength > kMaxTailBytes) pad((size + tailLength) / 4);
+      }
+      if (tail.size() == tailLength) {
+        write(tail);
+      } else {
+        out.copy(old, file.size - tailLength, tailLength);
+        size += tailLength;
+      }
     }
     closeOld();
     // What was moved out of the kept file is no longer what it holds.
@@ -1276,9 +1337,10 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
     file.unreadable = false;
     file.head = head;
     file.tail = tail;
+    file.tailLength = tailLength;
     file.slots = std::move(slots);
     file.size = size;
-    file.freeBytes = 0;
+    file.freeBytes = freeBytes;
     file.stamp = stampAtPath(path);
     file.known = file.laidOut;
     indexSlots(file);
@@ -1330,7 +1392,9 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
         regions.push_back(Region{file.slots[into->second].offset, text + (rest > 0 ? freeSpace(rest) : ""), {}});
         freeAfter -= into->first - rest;
       } else if (put) {
-        const std::uint64_t end = file.size - file.tail.size();
+        // A tail too long to move at each event goes once, with room made before it.
+        if (file.tail.size() != file.tailLength) return rewriteCalendar(calendar, identifier, put, error);
+        const std::uint64_t end = file.size - file.tailLength;
         regions.push_back(Region{end, text + file.tail, {}});
         sizeAfter += text.size();
       }
@@ -1384,7 +1448,7 @@ bool changeCalendar(const Calendar& calendar, const std::string& identifier, con
       }
     } else if (put) {
       Slot slot;
-      slot.offset = file.size - file.tail.size();
+      slot.offset = file.size - file.tailLength;
       slot.length = text.size();
       slot.event = std::move(*read);
       file.slots.push_back(std::move(slot));
