@@ -1254,11 +1254,12 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
       slots.push_back(std::move(slot));
     };
     // Free space before a tail too long to move with each event added, so that the events added next go there
-    // in place: a quarter of the file, in components of a piece each, so that the whole writes that make room
-    // cost in proportion to the events added, and the file keeps at most a quarter more than it holds.
+    // in place: a quarter of the file, so that the whole writes that make room cost in proportion to the events
+    // added, and the file keeps at most a quarter more than it holds. In components no longer than a tail that
+    // is moved, as an event added into one writes what is left of it after the event.
     const auto pad = [&](std::uint64_t length) {
       while (length >= kMinFreeBytes && out.ok()) {
-        std::uint64_t piece = std::min<std::uint64_t>(length, kPieceBytes);
+        std::uint64_t piece = std::min<std::uint64_t>(length, kMaxTailBytes);
         if (length - piece < kMinFreeBytes) piece = length;
         Slot slot;
         slot.kind = Slot::kFree;
