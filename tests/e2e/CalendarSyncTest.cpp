@@ -413,8 +413,10 @@ TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
     const std::chrono::microseconds delay{action.whileWriting ? 0 : seeded() % 60000};
     SCOPED_TRACE(std::string(signal == SIGINT ? "INT " : "TERM ") +
                  (action.whileWriting ? "at " : std::to_string(delay.count()) + " us after ") + point);
-    fs::remove_all(home_);
-    fs::copy(base, home_, fs::copy_options::recursive);
+    if (moment > 0) {
+      fs::remove_all(home_);
+      fs::copy(base, home_, fs::copy_options::recursive);
+    }
     bool paused = false, ended = false;
     int status = 0;
     const pid_t pid =
@@ -468,7 +470,13 @@ INSTANTIATE_TEST_SUITE_P(
         SignalledAction{"DeleteCRLF", Writer::otherCRLF, true, kDelete, "", 0},
         // Notes of 48 KB: fewer events, so that the sanitized build reads 200 MB in seconds.
         SignalledAction{"AddAll200MBLF", Writer::otherLF, false, kAddAll, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"RemoveAll200MBCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0, 200u << 20, 48 * 1024, true}),
+        SignalledAction{"AddAll200MBCRLF", Writer::otherCRLF, false, kAddAll, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"RemoveAll200MBLF", Writer::otherLF, true, kRemoveAll, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"RemoveAll200MBCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Edit200MBLF", Writer::otherLF, true, kEdit, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Edit200MBCRLF", Writer::otherCRLF, true, kEdit, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Delete200MBLF", Writer::otherLF, true, kDelete, "", 0, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Delete200MBCRLF", Writer::otherCRLF, true, kDelete, "", 0, 200u << 20, 48 * 1024, true}),
     [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
 
 }  // namespace KELVO_FILE_NS
