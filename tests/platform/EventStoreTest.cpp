@@ -614,9 +614,10 @@ TEST_F(EventStoreTest, SpaceTakenOutIsUsedAgain) {
 // what follows its closing line keep their bytes through events added, edited and removed and through the
 // whole writes that take back the space freed, and once the store's events are gone the file is again the one
 // the other program wrote (with no more than free space besides, where its text after the end outweighs them).
-// Whatever lies between its components, after the first change ours are changed in place; a calendar's first
-// and last lines the store does not write so (lower case, folded, a parameter, empty lines before it) are
-// written once in the store's form, which every reader reads as the same lines.
+// Whatever lies between its components (a component of its own ended by another name too), after the first
+// change ours are changed in place; a calendar's first and last lines the store does not write so (lower case,
+// folded, a parameter, empty lines before it) are written once in the store's form, which every reader reads
+// as the same lines.
 TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
   struct Form {
     const char* name;
@@ -653,6 +654,11 @@ TEST_F(EventStoreTest, AnotherProgramsBytesStayWhateverItsLineEnds) {
        .fold = "\n ",
        .after = longAfter.c_str(),
        .keepsFree = true},
+      {.name = "LF, a component between events ended by another name",
+       .eol = always("\n"),
+       .fold = "\n ",
+       .after = "\n",
+       .between = "BEGIN:VTODO\nUID:todo@another.example\nEND:VJOURNAL\n"},
       {.name = "LF, the calendar's lines in lower case",
        .eol = always("\n"),
        .fold = "\n ",

@@ -653,10 +653,9 @@ class CalendarReader {
         if (!inHead_) keepBetween();
         return;
       }
-      if (depth_ == 1 && upper(std::string(value)) != closing_) {
-        layoutOK_ = false;
-        return;
-      }
+      // Another program's component ended by another name: every reader here ends it there, and the store
+      // changes only its own events, so it is kept as it lies like any component the store does not read.
+      if (depth_ == 1 && upper(std::string(value)) != closing_) components_.back().kind = Slot::kOther;
       if (--depth_ > 0) return;
       Component& c = components_.back();
       c.length = pendingEnd_ - c.offset;
