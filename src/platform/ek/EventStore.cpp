@@ -37,7 +37,8 @@ namespace {
 
 // A calendar file is read and written in pieces of this size, whatever its size.
 constexpr std::size_t kPieceBytes = 1024 * 1024;
-// A longer tail after the calendar's end is not held nor moved with each event added: see padFor.
+// A longer tail after the calendar's end is neither held nor moved with each event added: a whole write that
+// puts an event makes free space before it (see rewriteCalendar).
 constexpr std::uint64_t kMaxTailBytes = 64 * 1024;
 constexpr std::size_t kMaxLineOctets = 75;
 // The bytes a calendar file's name takes from its title.
@@ -1292,10 +1293,8 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
         if (put) format(*put);
       }
       copyTo(file.calendarEnd);
-      if (put && !at) {
-        format(*put);
-        if (file.size - file.calendarEnd > kMaxTailBytes) pad((size + file.size - file.calendarEnd) / 4);
-      }
+      if (put && !at) format(*put);
+      if (put && file.size - file.calendarEnd > kMaxTailBytes) pad((size + file.size - file.calendarEnd) / 4);
       write("END:VCALENDAR" + file.endEol);
       from = file.calendarEndEnd;
       copyTo(file.size);
@@ -1312,10 +1311,8 @@ bool rewriteCalendar(const Calendar& calendar, const std::string& identifier, co
           }
         }
       }
-      if (put && !at) {
-        format(*put);
-        if (tailLength > kMaxTailBytes) pad((size + tailLength) / 4);
-      }
+      if (put && !at) format(*put);
+      if (put && tailLength > kMaxTailBytes) pad((size + tailLength) / 4);
       if (tail.size() == tailLength) {
         write(tail);
       } else {
