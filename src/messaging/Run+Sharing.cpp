@@ -592,7 +592,11 @@ void removeCalendarEvent(std::int32_t runID, const std::string& eventID, bool fi
   } else if (!finishing) {
     return;
   }
+  // The event is gone: until the ride no longer names it, stored, the note stays for the next launch (a
+  // database held locked by another program past the wait fails the write here).
+  if (note) note->committed = true;
   Run::setCalendarEventID_forRun("", runID);
+  if (note) SQLStatement::afterCommit([note] { note->committed = false; });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "E2ESupport.h"
 #include "EndedKelvo.h"
+#include "HeldDatabase.h"
 #include "TestPaths.h"
 #include "platform/BigCalendar.h"
 
@@ -304,10 +305,10 @@ class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithPar
  protected:
   // The rides' event IDs, those of rides without one left out. Opened to write: a transaction a signal ended
   // is rolled back first, as the next command does.
-  std::vector<std::string> eventIDs() const {
+  std::vector<std::string> eventIDs(const std::string& home) const {
     std::vector<std::string> ids;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2((home + "/Documents/Kelvo.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v2(db, "SELECT calendarEventID FROM run WHERE calendarEventID<>''", -1, &stmt, nullptr) ==
           SQLITE_OK)
@@ -340,20 +341,21 @@ class CalendarSignalledTest : public CalendarSyncTest, public ::testing::WithPar
   }
 
   // The calendar folder, the calendar and the rides agree, and another program's events are as it wrote them.
-  void expectAgreeing(const std::string& written) {
+  void expectAgreeing(const std::string& written) { expectAgreeing(home_, written); }
+  void expectAgreeing(const std::string& home, const std::string& written) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(home_ + "/Calendars")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(home + "/Calendars")) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Calendar-0.ics"});
-    const MappedFile file(ics_);
+    const MappedFile file(home + "/Calendars/Calendar-0.ics");
     const std::string_view text = file.text();
     // Theirs come first: ours are added after them, and a whole write keeps the order.
     const std::size_t end = written.rfind("END:VCALENDAR");
     EXPECT_EQ(text.compare(0, end, written, 0, end), 0) << "another program's bytes changed";
     EXPECT_EQ(text.substr(std::min(text.rfind("END:VCALENDAR"), text.size())), written.substr(end));
-    const std::vector<std::string> ids = eventIDs();
+    const std::vector<std::string> ids = eventIDs(home);
     EXPECT_EQ(count(text, "BEGIN:VEVENT"), theirs_ + ids.size())
         << "theirs " << theirs_ << ", rides with an event " << ids.size() << ", rides "
-        << sqlInt(db_, "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE);
+        << sqlInt(home + "/Documents/Kelvo.db", "SELECT COUNT(*) FROM run", SQLITE_OPEN_READWRITE);
     for (const std::string& id : ids) EXPECT_EQ(count(text, "UID:" + id + "\r\n"), 1u) << id;
   }
 
@@ -381,6 +383,7 @@ constexpr const char* kAddAll = "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 
 constexpr const char* kRemoveAll = "launch\ntap More\ntap Settings\nrow 2 6\nrow 1 1\nalert 1\nwait 60s\n";
 constexpr const char* kEdit = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 0 0\nspin-date 60\nback\n";
 constexpr const char* kDelete = "launch\ntab 3\nrow 0 0\nrow 0 0\nrow 0 0\ntap Edit\nrow 1 0\nalert 1\n";
+const std::string kAddAllSteps = kAddAll, kRemoveAllSteps = kRemoveAll, kEditSteps = kEdit, kDeleteSteps = kDelete;
 using Writer = kelvo::test::CalendarWriter;
 
 // The same at seeded moments of the action: a moment the action passes (a ride's owed work begun or done,
@@ -443,6 +446,98 @@ TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
   }
 }
 
+// Another program (a backup, a database shell) taking the database at every moment of each action, from the
+// command's start to the middle of a ride's change of the calendar, for a second or for longer than the
+// command waits: a second is waited out wherever it comes and the action is done whole; a longer one either
+// comes where the command no longer needs the database, or fails the command saying the wait it made, and the
+// next command finishes the ride's change it was making. Then the calendar and the rides agree, and the action
+// run again is done.
+class CalendarLockedTest : public CalendarSignalledTest {};
+
+TEST_P(CalendarLockedTest, ALockAtAnyMomentIsWaitedOutOrSaid) {
+  const SignalledAction& action = GetParam();
+  const std::string written = arrange(action);
+  const std::string steps = action.steps;
+  const bool saving = steps == kAddAllSteps || steps == kEditSteps;
+  std::vector<std::string> points = {"command-start", "calendar-undo-written", "calendar-changed"};
+  points.push_back(saving ? "calendar-event-saved" : "calendar-event-removed");
+  if (saving) points.insert(points.end(), {"owed-work", "owed-work-done"});
+  // The rides with an event once the action is done.
+  const std::size_t after = steps == kRemoveAllSteps ? 0 : steps == kDeleteSteps ? 5 : 6;
+  struct Case {
+    std::string point, home;
+    int holdMs;
+    pid_t kelvo = -1, holder = -1;
+    bool paused = false;
+  };
+  std::vector<Case> cases;
+  const ScratchDir homes("kelvo-calendar-locked");
+  for (const std::string& point : points) {
+    // The third ride's moment of a bulk action, while others are still to come.
+    const bool bulk = steps == kAddAllSteps || steps == kRemoveAllSteps;
+    const std::string at = point + (bulk && point != "command-start" ? ":3" : "");
+    for (int holdMs : {1000, 6000}) {
+      const std::string home = homes.path() + "/" + std::to_string(cases.size());
+      fs::copy(home_, home, fs::copy_options::recursive);
+      cases.push_back({at, home, holdMs});
+    }
+  }
+  // Every case held at its moment side by side; then the lock taken, and the command let go once it is (or at
+  // once where the command's own transaction is open there: the lock is then taken as soon as it ends).
+  for (Case& c : cases)
+    c.kelvo = spawnKelvo({"--home", c.home, "script", script_}, c.home + "/said.txt", {"KELVO_PAUSE_AT=" + c.point});
+  for (Case& c : cases) {
+    const std::string paused = "kelvo: paused at " + c.point.substr(0, c.point.find(':'));
+    for (int i = 0; i < 1200 && c.kelvo > 0 && !c.paused; ++i) {
+      c.paused = has(readAll(c.home + "/said.txt"), paused);
+      if (!c.paused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(c.paused) << c.point << readAll(c.home + "/said.txt");
+  }
+  for (Case& c : cases)
+    c.holder = holdTheDatabaseAfter(c.home + "/Documents/Kelvo.db", c.home + "/holder", "", c.holdMs);
+  for (Case& c : cases) {
+    for (int i = 0; i < 20 && !fs::exists(c.home + "/holder.locked"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ::kill(c.kelvo, SIGUSR1);
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.point + ", held " + std::to_string(c.holdMs) + " ms");
+    int status = 0;
+    ::waitpid(c.kelvo, &status, 0);
+    int held = 0;
+    ::waitpid(c.holder, &held, 0);
+    EXPECT_TRUE(WIFEXITED(held) && WEXITSTATUS(held) == 0) << readAll(c.home + "/holder.failed");
+    const std::string said = readAll(c.home + "/said.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << status << said;
+    EXPECT_FALSE(has(said, "sqlite3_err")) << said;
+    if (c.holdMs < 5000 || WEXITSTATUS(status) == 0) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+      EXPECT_FALSE(has(said, "locked")) << said;
+      EXPECT_EQ(eventIDs(c.home).size(), after) << said;
+      expectAgreeing(c.home, written);
+    } else {
+      // The ride's change it was making when it gave up is owed to the next command, which says nothing of it.
+      EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+      EXPECT_TRUE(has(said,
+                      "held locked by another program (a backup or a database shell, say) for longer than kelvo "
+                      "waits (5 s)"))
+          << said;
+    }
+    const Result next = runKelvo("--home " + c.home + " runs");
+    EXPECT_EQ(next.status, 0) << next.out;
+    EXPECT_FALSE(has(next.out, "calendar")) << next.out;
+    expectAgreeing(c.home, written);
+    // Once given up, the action run again is done (a ride deleted again would be another one).
+    if (WEXITSTATUS(status) != 0 && steps != kDeleteSteps) {
+      const Result again = runKelvo("--home " + c.home + " script " + script_);
+      EXPECT_EQ(again.status, 0) << again.out;
+      EXPECT_EQ(eventIDs(c.home).size(), after) << again.out;
+      expectAgreeing(c.home, written);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Moments, CalendarSignalledTest,
     ::testing::Values(
@@ -455,6 +550,14 @@ INSTANTIATE_TEST_SUITE_P(
         SignalledAction{"RemoveAllCRLF", Writer::otherCRLF, true, kRemoveAll, "calendar-changed:3", SIGTERM},
         SignalledAction{"EditCRLF", Writer::otherCRLF, true, kEdit, "calendar-undo-written:1", SIGINT},
         SignalledAction{"DeleteLF", Writer::otherLF, true, kDelete, "calendar-changed:1", SIGTERM}),
+    [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, CalendarLockedTest,
+    ::testing::Values(SignalledAction{"AddAll", Writer::otherLF, false, kAddAll, "", 0, 64u << 10},
+                      SignalledAction{"RemoveAll", Writer::otherCRLF, true, kRemoveAll, "", 0, 64u << 10},
+                      SignalledAction{"Edit", Writer::otherLF, true, kEdit, "", 0, 64u << 10},
+                      SignalledAction{"Delete", Writer::otherCRLF, true, kDelete, "", 0, 64u << 10}),
     [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
