@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -177,6 +178,9 @@ std::string unescapeText(std::string_view s) {
       i = slash + 1;
     }
   }
+  // A CR inside a value cannot be written back (escapeText leaves it out): read without it, an event written
+  // again keeps the identifier and texts it was read with.
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
   return out;
 }
 
