@@ -486,13 +486,22 @@ TEST_P(CalendarLockedTest, ALockAtAnyMomentIsWaitedOutOrSaid) {
   // once where the command's own transaction is open there: the lock is then taken as soon as it ends).
   for (Case& c : cases)
     c.kelvo = spawnKelvo({"--home", c.home, "script", script_}, c.home + "/said.txt", {"KELVO_PAUSE_AT=" + c.point});
+  bool allPaused = true;
   for (Case& c : cases) {
     const std::string paused = "kelvo: paused at " + c.point.substr(0, c.point.find(':'));
     for (int i = 0; i < 1200 && c.kelvo > 0 && !c.paused; ++i) {
       c.paused = has(readAll(c.home + "/said.txt"), paused);
       if (!c.paused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(c.paused) << c.point << readAll(c.home + "/said.txt");
+    EXPECT_TRUE(c.paused) << c.point << readAll(c.home + "/said.txt");
+    allPaused = allPaused && c.paused;
+  }
+  if (!allPaused) {
+    for (Case& c : cases) {
+      if (c.kelvo > 0) ::kill(c.kelvo, SIGKILL);
+      if (c.kelvo > 0) ::waitpid(c.kelvo, nullptr, 0);
+    }
+    return;
   }
   for (Case& c : cases)
     c.holder = holdTheDatabaseAfter(c.home + "/Documents/Kelvo.db", c.home + "/holder", "", c.holdMs);
