@@ -159,6 +159,19 @@ double median(std::vector<double> values) {
   return values.size() % 2 ? values[m] : (values[m - 1] + values[m]) / 2;
 }
 
+// A row of costs at the sizes, and the exponent between the first and the last.
+void printCosts(const char* name, const std::vector<double>& costs, const std::vector<unsigned long>& sizes) {
+  std::printf("%-36s", name);
+  for (double c : costs) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
+  const std::size_t last = costs.size() - 1;
+  if (last > 0 && costs[0] > 0 && costs[last] > 0) {
+    std::printf("   %5.2f", std::log(costs[last] / costs[0]) /
+                                std::log(static_cast<double>(sizes[last]) / static_cast<double>(sizes[0])));
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 void irregularBench(const std::string& path, const std::vector<unsigned long>& adds) {
   struct Form {
     const char* name;
@@ -193,15 +206,7 @@ void irregularBench(const std::string& path, const std::vector<unsigned long>& a
                         return 0;
                       }).cpu);
     }
-    std::printf("%-36s", form.name);
-    for (double c : costs) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
-    const std::size_t last = costs.size() - 1;
-    if (last > 0 && costs[0] > 0 && costs[last] > 0) {
-      std::printf("   %5.2f", std::log(costs[last] / costs[0]) /
-                                  std::log(static_cast<double>(adds[last]) / static_cast<double>(adds[0])));
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+    printCosts(form.name, costs, adds);
   }
 }
 
@@ -261,15 +266,7 @@ void ridesBench(const std::string& scratch, const std::vector<unsigned long>& ri
     if (!timed(a)) continue;
     std::vector<double> costs;
     for (const std::vector<double>& r : runs[a]) costs.push_back(median(r));
-    std::printf("%-36s", actions[a].name);
-    for (double c : costs) c < 0 ? std::printf(" %10s", "failed") : std::printf(" %8.2f s", c);
-    const std::size_t last = costs.size() - 1;
-    if (last > 0 && costs[0] > 0 && costs[last] > 0) {
-      std::printf("   %5.2f", std::log(costs[last] / costs[0]) /
-                                  std::log(static_cast<double>(rides[last]) / static_cast<double>(rides[0])));
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+    printCosts(actions[a].name, costs, rides);
   }
 }
 
