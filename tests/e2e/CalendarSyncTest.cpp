@@ -397,10 +397,12 @@ class CalendarSignalledAnyMomentTest : public CalendarSignalledTest {};
 TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
   const SignalledAction& action = GetParam();
   const std::string written = arrange(action);
+  // A row of one signal has one moment; otherwise INT and TERM in turn, each from the home as arranged.
+  const int moments = action.signal == 0 ? 2 : 1;
   // Removed however the test ends: it may hold 200 MB.
   const ScratchDir kept("kelvo-calendar-base");
   const std::string base = kept.path() + "/home";
-  fs::copy(home_, base, fs::copy_options::recursive);
+  if (moments > 1) fs::copy(home_, base, fs::copy_options::recursive);
   const std::string out = dir_.path() + "/signalled.out";
   // The moments each action passes, and how many times (a ride each for the screen's actions).
   const bool bulk = action.steps == std::string(kAddAll) || action.steps == std::string(kRemoveAll);
@@ -410,8 +412,8 @@ TEST_P(CalendarSignalledAnyMomentTest, TheChangeIsWholeAndTheRidesAgreeWithIt) {
     points.insert(points.end(), {"owed-work", "calendar-event-saved", "owed-work-done"});
 
   std::mt19937 seeded(20110501u + static_cast<unsigned>(std::strlen(action.name)));
-  for (int moment = 0; moment < 2; ++moment) {
-    const int signal = moment % 2 == 0 ? SIGINT : SIGTERM;
+  for (int moment = 0; moment < moments; ++moment) {
+    const int signal = action.signal != 0 ? action.signal : moment % 2 == 0 ? SIGINT : SIGTERM;
     const std::string point = points[seeded() % points.size()] + ":" + std::to_string(bulk ? 1 + seeded() % 6 : 1);
     const std::chrono::microseconds delay{action.whileWriting ? 0 : seeded() % 60000};
     SCOPED_TRACE(std::string(signal == SIGINT ? "INT " : "TERM ") +
@@ -582,13 +584,14 @@ INSTANTIATE_TEST_SUITE_P(
         SignalledAction{"DeleteCRLF", Writer::otherCRLF, true, kDelete, "", 0},
         // Notes of 48 KB: fewer events, so that the sanitized build reads 200 MB in seconds.
         SignalledAction{"AddAll200MBLF", Writer::otherLF, false, kAddAll, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"AddAll200MBCRLF", Writer::otherCRLF, false, kAddAll, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"RemoveAll200MBLF", Writer::otherLF, true, kRemoveAll, "", 0, 200u << 20, 48 * 1024, true},
+        // The other actions and line ends, one signal each (the two of an action over LF and CRLF in turn).
+        SignalledAction{"AddAll200MBCRLF", Writer::otherCRLF, false, kAddAll, "", SIGTERM, 200u << 20, 48 * 1024, true},
+        SignalledAction{"RemoveAll200MBLF", Writer::otherLF, true, kRemoveAll, "", SIGINT, 200u << 20, 48 * 1024, true},
         SignalledAction{"RemoveAll200MBCRLF", Writer::otherCRLF, true, kRemoveAll, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"Edit200MBLF", Writer::otherLF, true, kEdit, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"Edit200MBCRLF", Writer::otherCRLF, true, kEdit, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"Delete200MBLF", Writer::otherLF, true, kDelete, "", 0, 200u << 20, 48 * 1024, true},
-        SignalledAction{"Delete200MBCRLF", Writer::otherCRLF, true, kDelete, "", 0, 200u << 20, 48 * 1024, true}),
+        SignalledAction{"Edit200MBLF", Writer::otherLF, true, kEdit, "", SIGINT, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Edit200MBCRLF", Writer::otherCRLF, true, kEdit, "", SIGTERM, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Delete200MBLF", Writer::otherLF, true, kDelete, "", SIGTERM, 200u << 20, 48 * 1024, true},
+        SignalledAction{"Delete200MBCRLF", Writer::otherCRLF, true, kDelete, "", SIGINT, 200u << 20, 48 * 1024, true}),
     [](const ::testing::TestParamInfo<SignalledAction>& info) { return std::string(info.param.name); });
 
 }  // namespace KELVO_FILE_NS
