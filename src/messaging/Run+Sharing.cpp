@@ -134,18 +134,18 @@ void showAlert(const std::string& title, const std::string& message) {
 
 constexpr const char* kOwedExtension = ".owed";
 
-// A note this process owes the work of, held until the object goes. One whose transaction never committed
-// (rolled back) owes nothing and goes with it.
+// A note this process owes the work of, held until the object goes. One not kept (its transaction never
+// committed, or its work was done) owes nothing and goes with it.
 struct OwedNote {
   std::string path;
   int held = -1;
-  bool committed = false;
+  bool kept = false;
   OwedNote() = default;
   OwedNote(const OwedNote&) = delete;
   OwedNote& operator=(const OwedNote&) = delete;
   ~OwedNote() {
     if (held < 0) return;
-    if (!committed) ns::FileManager::defaultManager().removeItemAtPath(path);
+    if (!kept) ns::FileManager::defaultManager().removeItemAtPath(path);
     ns::releaseHeldFile(held);
   }
 };
@@ -206,7 +206,7 @@ void oweAfterCommit(std::int32_t runID, const UploadFile::Keys& what, std::funct
   const auto kind = what.find("Work");
   const std::string name = kind == what.end() ? std::string() : kind->second;
   SQLStatement::afterCommit([note = std::move(note), work = std::move(work), name, runID]() mutable {
-    if (note) note->committed = true;
+    if (note) note->kept = true;
     ns::PausePoints::reach("owed-work");
     OwedWorkResult result;
     try {
@@ -585,7 +585,7 @@ void removeCalendarEvent(std::int32_t runID, const std::string& eventID, bool fi
     if (!store->removeEvent_span_error(event, ek::kSpanThisEvent, &error)) {
       applog("Run deleteCalendarEventForRun", "%@", failureText(error, "remove"));
       // Left to a later command, still owed.
-      if (note && finishing) note->committed = true;
+      if (note && finishing) note->kept = true;
       return;
     }
     ns::PausePoints::reach("calendar-event-removed");
@@ -594,9 +594,9 @@ void removeCalendarEvent(std::int32_t runID, const std::string& eventID, bool fi
   }
   // The event is gone: until the ride no longer names it, stored, the note stays for the next launch (a
   // database held locked by another program past the wait fails the write here).
-  if (note) note->committed = true;
+  if (note) note->kept = true;
   Run::setCalendarEventID_forRun("", runID);
-  if (note) SQLStatement::afterCommit([note] { note->committed = false; });
+  if (note) SQLStatement::afterCommit([note] { note->kept = false; });
 }
 
 }  // namespace
@@ -659,7 +659,7 @@ void Run::finishOwedSharing() {
     // is done with, so that no other process takes up the same work.
     OwedNote left;
     left.path = path;
-    left.committed = true;
+    left.kept = true;
     left.held = ns::takeAbandonedFile(read);
     if (left.held < 0) continue;
     const UploadFile::Keys keys = UploadFile::keysFromText(ns::stringWithContentsOfFile(read).value_or(""));
